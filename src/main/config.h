@@ -1,0 +1,121 @@
+// The run configuration: every value the deck gives, with the values the deck
+// stage derives from them.
+#pragma once
+
+#include <string>
+
+#include "util/offset_array.h"
+
+namespace dov {
+
+// File-name records are 80 columns, blank padded.
+inline constexpr int file_name_columns = 80;
+
+// Length of a blank-padded name: the position of its first blank minus one.
+inline int name_length(const std::string& padded) {
+  auto p = padded.find(' ');
+  return static_cast<int>(p == std::string::npos ? padded.size() : p);
+}
+
+// Parameters of the eleven bidirectional reflectance sources, as read.
+struct BrdfParams {
+  // 0: measured BRDF; element (i, k) at user_grid_cos(i), user_grid_az(k).
+  OffsetArray2<float, 1, 10, 1, 13> user_brdf_sun;
+  OffsetArray2<float, 1, 10, 1, 13> user_brdf_view;
+  float brdf_albedo = 0.0f;
+  float brdf_obs = 0.0f;
+  // 1: Hapke
+  float hapke_om = 0, hapke_af = 0, hapke_s0 = 0, hapke_h = 0;
+  // 2: Pinty-Verstraete: options(1..5), struct(1..4) = lad, rad, kpa1 (ksil), kpa2;
+  //    optics(1..3) = om, assym (beta1), beta2
+  OffsetArray<int, 1, 5> vers_options;
+  OffsetArray<float, 1, 4> vers_struct;
+  OffsetArray<float, 1, 3> vers_optics;
+  // 3: Roujean
+  float k0 = 0, k1 = 0, k2 = 0;
+  // 4: Walthall
+  float walt_a = 0, walt_ap = 0, walt_b = 0, walt_om = 0;
+  // 5: Minnaert
+  float par1 = 0, par2 = 0;
+  // 6: ocean
+  float wind_speed = 0, wind_azimuth = 0, salinity = 0, pigment = 0;
+  // 7: Iaquinta-Pinty
+  int leaf_distribution = 0, hot_spot_flag = 0;
+  float lai = 0, hot_spot = 0;  // LAl, hot-spot parameter
+  float rl = 0, tl = 0, rs = 0;
+  // 8: Rahman
+  float rho0 = 0, rahman_af = 0, xk = 0;
+  // 9: Kuusk
+  float kuusk_lai = 0, eps = 0, thm = 0, sl = 0;
+  float cab = 0, cw = 0, leaf_n = 0, cn = 0, rsl1 = 0;
+  // 10: MODIS
+  float p1 = 0, p2 = 0, p3 = 0;
+};
+
+struct RunConfig {
+  // Records 1-2: geometry
+  int geom_code = 0;
+  float solar_zenith = 0, solar_azimuth = 0, view_zenith = 0, view_azimuth = 0;
+  int month = 0, day = 0;
+  float universal_time = 0;
+  int column = 0, line = 0;
+  float node_longitude = 0, node_time = 0, am_pm = 0;
+  float longitude = 0, latitude = 0;
+
+  // Record 3: atmosphere
+  int atm_model = 0;
+  float uh2o = 0, uo3 = 0;  // g/cm2, cm-atm
+
+  // Records 4-5: aerosol model and amount
+  int aer_model = 0;
+  int aer_profile_flag = 0;
+  OffsetArray<float, 1, 50> aer_layer_thickness;  // km, by layer index
+  OffsetArray<float, 1, 4> mix_fractions;         // dust-like, water-soluble, oceanic, soot
+  int save_flag = 0;
+  std::string mie_file = std::string(file_name_columns, ' ');
+  std::string mie_file_base = std::string(file_name_columns, ' ');
+  float visibility = 0;  // km
+  float aod550 = 0;
+
+  // Record 6: target altitude
+  float target_altitude = 0;  // km above sea level
+  float ref_uh2o = 0, ref_uo3 = 0;
+
+  // Record 7: sensor
+  float plane_altitude = 0;  // the negated deck value
+  float sensor_height = 0;   // km above the target
+  float sensor_pressure = 0;
+  int sensor_code = 0;  // 0 ground, 2/8 plane, 4 satellite
+  float aod550_plane = 0;
+  float plane_uh2o = 0, plane_uo3 = 0;
+  float plane_ref_uh2o = 0, plane_ref_uo3 = 0;
+  float ray_fraction = 0;
+
+  // Record 8: band
+  int band_code = 0;
+  float wl_mono = 0;
+  int first_step = 1, last_step = 1501;
+
+  // Records 9-12: ground
+  int ground_inhomogeneous = 0;
+  int brdf_flag = 0;
+  int ground_code = 0;
+  float wl_refl_inf = 0, wl_refl_sup = 0;
+  int brdf_model = 0;
+  BrdfParams brdf;
+  int target_code = 0, env_code = 0;
+  float target_radius = 0;  // km
+  float env_fraction = 0;
+
+  // Record 13: atmospheric correction
+  int corr_flag = -1;
+  float corr_input = 0;
+
+  // Record 14: surface polarization
+  int surf_pol_code = 0;
+  float surf_q = 0, surf_u = 0;
+  float veg_fraction = 0;
+  float wind_speed = 0, wind_azimuth = 0, wind_rel_azimuth = 0;
+};
+
+}  // namespace dov

@@ -1,0 +1,23 @@
+// The report stream number and the error flag, and the one way a recoverable
+// problem is reported.
+#pragma once
+
+#include <string_view>
+
+#include "util/report_format.h"
+
+namespace dov {
+
+struct DoviIer {
+  int out_unit = 6;    // report stream: standard output
+  int error_flag = 0;  // set to 1 by print_error
+};
+
+// Writes `message` as one unframed line of the report and sets the error flag.
+// The caller goes on; only the run sequence decides to stop.
+inline void print_error(DoviIer& ier, Report& report, std::string_view message) {
+  ier.error_flag = 1;
+  report.write_line(message);
+}
+
+}  // namespace dov

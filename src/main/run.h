@@ -1,0 +1,70 @@
+// Everything one run owns: the constants and grids set at start, the run
+// configuration read from the deck, the shared records and the report stream.
+// Two Runs never share state.
+#pragma once
+
+#include <ostream>
+
+#include "aerosol/mie_in.h"
+#include "atmosphere/atm_records.h"
+#include "main/config.h"
+#include "main/print_error.h"
+#include "spectra/ffu.h"
+#include "transfer/aeroprof.h"
+#include "transfer/disc_records.h"
+#include "util/offset_array.h"
+#include "util/report_format.h"
+
+namespace dov {
+
+inline constexpr float pi = 3.1415927f;
+inline constexpr float two_pi = 6.2831855f;
+
+// Run constants, fixed before the first record is read.
+inline constexpr int n_layers = 30;    // atmospheric layers of the solvers
+inline constexpr int half_count = 25;  // dir_grid runs -25..25
+inline constexpr int n_gauss_mu = 48;  // Gauss cosines behind dir_grid
+inline constexpr int az_count = 49;    // Gauss azimuths on (0, 2 pi)
+inline constexpr float step = 0.0025f; // spectral step, um
+
+using DirGrid = OffsetArray<float, -half_count, half_count>;
+using AzGrid = OffsetArray<float, 1, az_count>;
+
+struct Run {
+  explicit Run(std::ostream& report_stream) : report(report_stream) {}
+
+  Report report;
+  DoviIer dovi_ier;
+
+  // Grids built at start.
+  OffsetArray<float, 1, 13> user_grid_az;   // radians
+  OffsetArray<float, 1, 10> user_grid_cos;  // cosines, ascending
+  DirGrid dir_grid;
+  DirGrid cos_weights;
+  AzGrid az_grid;
+  AzGrid az_weights;
+
+  // Shared records.
+  DoviDel dovi_del;
+  DoviTest dovi_test;
+  MultOrder multorder;
+  NumQuad num_quad;
+  DoviDisc dovi_disc;
+  DoviAtm dovi_atm;
+  DoviPlanesim dovi_planesim;
+  DoviFfu dovi_ffu;
+  MieIn mie_in;
+  AeroProf aeroprof;
+
+  // The deck's values and what the deck stage derives from them.
+  RunConfig cfg;
+  SpectralArray target_refl;
+  SpectralArray env_refl;
+};
+
+// Constants and grids of the start of a run (in this order): user BRDF grids,
+// the 48-point cosine rule into dir_grid / cos_weights, the 49 azimuths, the
+// discrete wavelengths and the shared constants.
+void startup(Run& run);
+
+}  // namespace dov

@@ -1,0 +1,74 @@
+// Report lines in the fixed-column layout notation of the report:
+// text, nX (blanks), Tc (next item at column c), Iw, Fw.d, Ew.d (0.ddddE+xx)
+// and Aw fields. A number too wide for its field fills it with asterisks.
+//
+//   out.line().text("*").x(2).text(" solar zenith angle:  ").f(6, 2, sza).tab(79).text("*");
+//
+// A line is written when the builder returned by line() goes out of scope.
+// Columns are 1-based; a tab to a column left of the current position moves
+// back and the next item overwrites, as in Fortran formatted output.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <string_view>
+
+namespace dov {
+
+// Single fields, exactly as they appear in the line.
+std::string format_i(int w, long long value);
+std::string format_f(int w, int d, double value);
+std::string format_e(int w, int d, double value);
+std::string format_a(int w, std::string_view text);
+
+class Report;
+
+class ReportLine {
+ public:
+  explicit ReportLine(Report* owner) : owner_(owner) {}
+  ReportLine(const ReportLine&) = delete;
+  ReportLine& operator=(const ReportLine&) = delete;
+  ReportLine(ReportLine&& o) noexcept
+      : owner_(o.owner_), buf_(std::move(o.buf_)), pos_(o.pos_), len_(o.len_) {
+    o.owner_ = nullptr;
+  }
+  ~ReportLine();
+
+  ReportLine& text(std::string_view s);
+  ReportLine& x(int n);
+  ReportLine& tab(int column);
+  ReportLine& i(int w, long long value) { return text(format_i(w, value)); }
+  ReportLine& f(int w, int d, double value) { return text(format_f(w, d, value)); }
+  ReportLine& e(int w, int d, double value) { return text(format_e(w, d, value)); }
+  ReportLine& a(int w, std::string_view s) { return text(format_a(w, s)); }
+  // A text repeated n times, e.g. rep(79, "*") for a rule line.
+  ReportLine& rep(int n, std::string_view s);
+
+  // The line as it stands, without writing it.
+  std::string str() const { return buf_.substr(0, len_); }
+
+ private:
+  Report* owner_;
+  std::string buf_;
+  std::size_t pos_ = 0;  // 0-based position of the next character
+  std::size_t len_ = 0;  // length of the record so far
+};
+
+// The report stream. Every report line and every error line goes through it.
+class Report {
+ public:
+  explicit Report(std::ostream& os) : os_(&os) {}
+  ReportLine line() { return ReportLine(this); }
+  void write_line(std::string_view s);
+  std::ostream& stream() { return *os_; }
+
+  // Frequent framed lines.
+  void framed_empty() { line().text("*").tab(79).text("*"); }
+  void rule() { line().rep(79, "*"); }
+  void empty() { write_line(""); }
+
+ private:
+  std::ostream* os_;
+};
+
+}  // namespace dov
