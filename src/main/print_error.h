@@ -21,3 +21,16 @@ inline void print_error(DoviIer& ier, Report& report, std::string_view message) 
 }
 
 }  // namespace dov
+
+namespace dov {
+
+// A fatal problem inside a model: its message has been written to the report
+// stream and the run ends there with exit status 0.
+struct ModelStop {};
+
+[[noreturn]] inline void fatal_model_message(Report& report, std::string_view message) {
+  report.write_line(message);
+  throw ModelStop{};
+}
+
+}  // namespace dov
