@@ -52,6 +52,21 @@ struct BrdfParams {
   float p1 = 0, p2 = 0, p3 = 0;
 };
 
+// Quantities the run sequence derives from the geometry and the band.
+struct RunDerived {
+  float sun_distance_factor = 1.0f;
+  float rel_azimuth_deg = 0;  // |view azimuth - solar azimuth|, degrees
+  float rel_azimuth = 0;      // radians in [0, 2 pi]
+  float mu_s = 0, mu_v = 0;
+  float cos_scatter = 0;
+  float scatter_angle = 0;  // degrees
+  int pol_mode = 1;
+  float wl_eq = 0;
+  float tau_aer_eq = 0, tau_aer_eq_plane = 0;
+  float ssa_aer_eq = 0, ssa_aer_eq_plane = 0;
+  float tau_ray_eq = 0, tau_ray_eq_plane = 0;
+};
+
 struct RunConfig {
   // Records 1-2: geometry
   int geom_code = 0;
@@ -71,6 +86,7 @@ struct RunConfig {
   int aer_profile_flag = 0;
   OffsetArray<float, 1, 50> aer_layer_thickness;  // km, by layer index
   OffsetArray<float, 1, 4> mix_fractions;         // dust-like, water-soluble, oceanic, soot
+  OffsetArray<float, 1, 4> deck_dist_weight;      // percentage densities as the deck gives them
   int save_flag = 0;
   std::string mie_file = std::string(file_name_columns, ' ');
   std::string mie_file_base = std::string(file_name_columns, ' ');

@@ -58,6 +58,7 @@ struct Run {
 
   // The deck's values and what the deck stage derives from them.
   RunConfig cfg;
+  RunDerived derived;
   SpectralArray target_refl;
   SpectralArray env_refl;
 };

@@ -1,0 +1,599 @@
+#include "main/deck_reader.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "main/deck_hooks.h"
+
+namespace dov {
+
+float visibility_from_aod550(float aod550) {
+  return std::exp(-std::log(aod550 / 2.7628f) / 0.79902f);
+}
+
+float plane_aod550(float aod550, float requested, float h) {
+  if (requested < 0.0f || aod550 - requested < 0.001f) {
+    return aod550 * (1.0f - std::exp(-h / 2.0f));  // 2 km scale height
+  }
+  const float s = 1.0f - requested / aod550;
+  const float s_max = std::exp(-h / 4.0f);
+  if (s >= s_max) return aod550 * (1.0f - std::exp(-h / 4.0f));
+  const float scale = -h / std::log(s);
+  return aod550 * (1.0f - std::exp(-h / scale));
+}
+
+// ---------------------------------------------------------------- geometry
+
+void DeckReader::read_geometry(Run& run) {
+  RunConfig& c = run.cfg;
+  tok_.begin_record("1", "geometry code");
+  c.geom_code = tok_.read_int("geom_code");
+  if (c.geom_code < -10) {
+    run.multorder.max_order = std::abs(c.geom_code / 10);
+    c.geom_code = 0;
+  } else if (c.geom_code < 0) {
+    c.geom_code = 0;
+  }
+
+  switch (c.geom_code) {
+    case 1:
+    case 2:
+    case 3:
+      tok_.begin_record("2", "geostationary satellite geometry");
+      c.month = tok_.read_int("month");
+      c.day = tok_.read_int("day");
+      c.universal_time = tok_.read_real("universal_time");
+      c.column = tok_.read_int("column");
+      c.line = tok_.read_int("line");
+      break;
+    case 4:
+    case 5:
+      tok_.begin_record("2", "NOAA satellite geometry");
+      c.month = tok_.read_int("month");
+      c.day = tok_.read_int("day");
+      c.universal_time = tok_.read_real("universal_time");
+      c.column = tok_.read_int("column");
+      c.node_longitude = tok_.read_real("node_longitude");
+      c.node_time = tok_.read_real("node_time");
+      c.am_pm = c.geom_code == 4 ? 1.0f : -1.0f;
+      break;
+    case 6:
+    case 7:
+      tok_.begin_record("2", "sun-synchronous satellite geometry");
+      c.month = tok_.read_int("month");
+      c.day = tok_.read_int("day");
+      c.universal_time = tok_.read_real("universal_time");
+      c.longitude = tok_.read_real("longitude");
+      c.latitude = tok_.read_real("latitude");
+      break;
+    default:  // 0, and codes above 7, which keep their value
+      tok_.begin_record("2", "user geometry");
+      c.solar_zenith = tok_.read_real("solar_zenith");
+      c.solar_azimuth = tok_.read_real("solar_azimuth");
+      c.view_zenith = tok_.read_real("view_zenith");
+      c.view_azimuth = tok_.read_real("view_azimuth");
+      c.month = tok_.read_int("month");
+      c.day = tok_.read_int("day");
+      break;
+  }
+}
+
+// -------------------------------------------------------------- atmosphere
+
+void DeckReader::read_atmosphere(Run& run) {
+  RunConfig& c = run.cfg;
+  tok_.begin_record("3", "atmospheric model");
+  c.atm_model = tok_.read_int("atm_model");
+  if (c.atm_model == 7) {
+    DoviAtm& a = run.dovi_atm;
+    for (int k = 1; k <= n_levels; ++k) {
+      tok_.begin_record("3", "user profile level " + std::to_string(k));
+      a.altitude_km(k) = tok_.read_real("altitude (km)");
+      a.pressure_mb(k) = tok_.read_real("pressure (mb)");
+      a.temperature_k(k) = tok_.read_real("temperature (K)");
+      a.h2o_density(k) = tok_.read_real("water-vapour density (g/m3)");
+      a.o3_density(k) = tok_.read_real("ozone density (g/m3)");
+    }
+    check_user_profile(a);
+  } else if (c.atm_model == 8) {
+    tok_.begin_record("3", "user water-vapour and ozone contents");
+    c.uh2o = tok_.read_real("uh2o (g/cm2)");
+    c.uo3 = tok_.read_real("uo3 (cm-atm)");
+  }
+}
+
+// ---------------------------------------------------------------- aerosols
+
+void DeckReader::read_refractive_indices(MieIn& mie, int dist) {
+  const std::string d = std::to_string(dist);
+  tok_.begin_record("4", "real refractive indices of distribution " + d);
+  for (int l = 1; l <= n_wl_disc; ++l) {
+    mie.refr_real(l, dist) = tok_.read_real("refr_real(" + std::to_string(l) + ")");
+  }
+  tok_.begin_record("4", "imaginary refractive indices of distribution " + d);
+  for (int l = 1; l <= n_wl_disc; ++l) {
+    mie.refr_imag(l, dist) = tok_.read_real("refr_imag(" + std::to_string(l) + ")");
+  }
+}
+
+void DeckReader::read_aerosol_model(Run& run) {
+  RunConfig& c = run.cfg;
+  MieIn& mie = run.mie_in;
+  c.aer_profile_flag = 0;
+  c.aod550 = 0.0f;
+  mie = MieIn{};
+  mie.dist_weight(1) = 1.0f;
+  c.deck_dist_weight.fill(0.0f);
+  c.save_flag = 0;
+
+  tok_.begin_record("4", "aerosol model");
+  c.aer_model = tok_.read_int("aer_model");
+
+  if (c.aer_model < 0) {
+    c.aer_profile_flag = 1;
+    AeroProf& p = run.aeroprof;
+    p = AeroProf{};
+    c.aer_layer_thickness.fill(0.0f);
+    tok_.begin_record("4a", "number of aerosol profile layers");
+    const int n = tok_.read_int("n_aer_layers");
+    if (n < 1 || n > max_aer_layers) {
+      tok_.fail("n_aer_layers must be between 1 and " + std::to_string(max_aer_layers) +
+                ", found " + std::to_string(n));
+    }
+    p.n_aer_layers = n;
+    float top = 0.0f;
+    for (int i = 1; i <= n; ++i) {
+      tok_.begin_record("4b", "aerosol profile layer " + std::to_string(i));
+      const int k = n + 1 - i;
+      const float thickness = tok_.read_real("layer thickness (km)");
+      const float depth = tok_.read_real("layer optical depth at 550 nm");
+      c.aer_model = tok_.read_int("layer aerosol model");
+      c.aer_layer_thickness(k) = thickness;
+      p.aer_od55(k) = depth;
+      top += thickness;
+      p.aer_alt(k - 1) = top;
+      c.aod550 += depth;
+    }
+  }
+
+  OffsetArray<float, 1, 4>& f = c.mix_fractions;
+  auto set_fractions = [&f](float a, float b, float o, float s) {
+    f(1) = a;
+    f(2) = b;
+    f(3) = o;
+    f(4) = s;
+  };
+  f.fill(0.0f);
+  switch (c.aer_model) {
+    case 0:
+    case 5:
+    case 6:
+    case 7:
+      break;
+    case 2:
+      set_fractions(0.0f, 0.05f, 0.95f, 0.0f);
+      break;
+    case 3:
+      set_fractions(0.17f, 0.61f, 0.0f, 0.22f);
+      break;
+    case 4: {
+      tok_.begin_record("4", "user aerosol mixture");
+      f(1) = tok_.read_real("dust-like fraction");
+      f(2) = tok_.read_real("water-soluble fraction");
+      f(3) = tok_.read_real("oceanic fraction");
+      f(4) = tok_.read_real("soot fraction");
+      // The volume fractions are turned into number fractions by dividing by
+      // their sum: a mixture of nothing has no optical properties.
+      if (f(1) == 0.0f && f(2) == 0.0f && f(3) == 0.0f && f(4) == 0.0f) {
+        tok_.fail("the four volume fractions are all 0: the mixture contains no aerosol");
+      }
+      break;
+    }
+    case 8: {
+      tok_.begin_record("4", "log-normal radius range and count");
+      mie.r_min = tok_.read_real("r_min");
+      mie.r_max = tok_.read_real("r_max");
+      mie.n_dist = tok_.read_int("n_dist");
+      if (mie.n_dist < 1 || mie.n_dist > max_dist) {
+        tok_.fail("n_dist must be between 1 and " + std::to_string(max_dist) + ", found " +
+                  std::to_string(mie.n_dist));
+      }
+      for (int i = 1; i <= mie.n_dist; ++i) {
+        tok_.begin_record("4", "log-normal distribution " + std::to_string(i));
+        mie.dist_p1(i) = tok_.read_real("mean radius");
+        mie.dist_p2(i) = tok_.read_real("standard deviation");
+        mie.dist_weight(i) = tok_.read_real("percentage density");
+        c.deck_dist_weight(i) = mie.dist_weight(i);
+        read_refractive_indices(mie, i);
+      }
+      break;
+    }
+    case 9:
+      tok_.begin_record("4", "modified gamma radius range");
+      mie.r_min = tok_.read_real("r_min");
+      mie.r_max = tok_.read_real("r_max");
+      tok_.begin_record("4", "modified gamma parameters");
+      mie.dist_p1(1) = tok_.read_real("alpha");
+      mie.dist_p2(1) = tok_.read_real("b");
+      mie.dist_p3(1) = tok_.read_real("gamma");
+      read_refractive_indices(mie, 1);
+      break;
+    case 10:
+      tok_.begin_record("4", "Junge power-law radius range");
+      mie.r_min = tok_.read_real("r_min");
+      mie.r_max = tok_.read_real("r_max");
+      tok_.begin_record("4", "Junge power-law exponent");
+      mie.dist_p1(1) = tok_.read_real("alpha");
+      read_refractive_indices(mie, 1);
+      break;
+    case 11: {
+      tok_.begin_record("4", "sun-photometer table size");
+      mie.n_radii = tok_.read_int("n_radii");
+      if (mie.n_radii < 1 || mie.n_radii > max_radii) {
+        tok_.fail("n_radii must be between 1 and " + std::to_string(max_radii) + ", found " +
+                  std::to_string(mie.n_radii));
+      }
+      for (int i = 1; i <= mie.n_radii; ++i) {
+        tok_.begin_record("4", "sun-photometer radius " + std::to_string(i));
+        mie.sp_radius(i) = tok_.read_real("radius");
+        mie.sp_density(i) = tok_.read_real("distribution value");
+      }
+      mie.r_min = mie.sp_radius(1);
+      mie.r_max = mie.sp_radius(mie.n_radii) + 1.0e-7f;
+      read_refractive_indices(mie, 1);
+      break;
+    }
+    case 12:
+      tok_.begin_record("4", "aerosol model file name");
+      c.mie_file = tok_.read_line(file_name_columns);
+      break;
+    default:  // 1 (continental), and codes without a model of their own
+      set_fractions(0.70f, 0.29f, 0.0f, 0.01f);
+      break;
+  }
+
+  if (c.aer_model >= 8 && c.aer_model <= 11) {
+    tok_.begin_record("4", "save flag of the Mie results");
+    c.save_flag = tok_.read_int("save flag");
+    if (c.save_flag == 1) {
+      tok_.begin_record("4", "file name of the Mie results");
+      c.mie_file_base = tok_.read_line(file_name_columns);
+    }
+    std::string name = c.mie_file_base.substr(0, static_cast<std::size_t>(name_length(c.mie_file_base)));
+    name += ".mie";
+    name.resize(file_name_columns, ' ');
+    c.mie_file = name;
+  }
+
+  if (c.aer_model >= 0 && c.aer_model <= 11) run.num_quad.n_quad = 83;
+}
+
+void DeckReader::read_aerosol_amount(Run& run) {
+  RunConfig& c = run.cfg;
+  if (c.aer_profile_flag != 0) return;
+  tok_.begin_record("5", "visibility");
+  c.visibility = tok_.read_real("visibility (km)");
+  if (c.visibility == 0.0f) {
+    tok_.begin_record("5a", "aerosol optical depth at 550 nm");
+    c.aod550 = tok_.read_real("aod550");
+    c.visibility = visibility_from_aod550(c.aod550);
+  }
+}
+
+// ------------------------------------------------------ altitudes, sensor
+
+void DeckReader::read_target_altitude(Run& run) {
+  RunConfig& c = run.cfg;
+  tok_.begin_record("6", "target altitude");
+  const float v = tok_.read_real("target altitude");
+  if (v >= 0.0f) {
+    c.target_altitude = 0.0f;
+    c.ref_uh2o = 1.424f;
+    c.ref_uo3 = 0.344f;
+  } else {
+    c.target_altitude = -v;
+  }
+}
+
+void DeckReader::read_sensor_altitude(Run& run) {
+  RunConfig& c = run.cfg;
+  tok_.begin_record("7", "sensor altitude");
+  const float v = tok_.read_real("sensor altitude");
+  c.plane_altitude = -v;
+  if (v >= 0.0f) {
+    c.sensor_height = 0.0f;
+    c.sensor_pressure = run.dovi_atm.pressure_mb(1);
+    c.sensor_code = 0;
+    c.aod550_plane = 0.0f;
+    c.plane_uh2o = 0.0f;
+  } else if (v <= -100.0f) {
+    c.sensor_height = 1000.0f;
+    c.sensor_pressure = 0.0f;
+    c.aod550_plane = c.aod550;
+    c.ray_fraction = 1.0f;
+    c.sensor_code = 4;
+  } else {
+    tok_.begin_record("7a", "water vapour and ozone below the plane");
+    c.plane_uh2o = tok_.read_real("plane_uh2o (g/cm2)");
+    c.plane_uo3 = tok_.read_real("plane_uo3 (cm-atm)");
+    c.sensor_code = c.plane_uh2o >= 0.0f ? 8 : 2;
+  }
+}
+
+void DeckReader::read_plane_aerosol(Run& run) {
+  RunConfig& c = run.cfg;
+  tok_.begin_record("7b", "aerosol optical depth below the plane");
+  const float requested = tok_.read_real("aod550_plane");
+  c.aod550_plane = plane_aod550(c.aod550, requested, c.sensor_height);
+}
+
+// -------------------------------------------------------------------- band
+
+void DeckReader::read_band(Run& run) {
+  RunConfig& c = run.cfg;
+  DoviFfu& ffu = run.dovi_ffu;
+  tok_.begin_record("8", "band code");
+  c.band_code = tok_.read_int("band_code");
+  const bool user_filter = c.band_code == 1 || c.band_code >= 166;
+  if (c.band_code == -2 || c.band_code == 0 || user_filter) {
+    tok_.begin_record("8", "band limits");
+    ffu.wl_inf = tok_.read_real("wl_inf (um)");
+    ffu.wl_sup = tok_.read_real("wl_sup (um)");
+  } else if (c.band_code <= -1) {
+    tok_.begin_record("8", "wavelength");
+    c.wl_mono = tok_.read_real("wavelength (um)");
+    ffu.wl_inf = c.wl_mono;
+    ffu.wl_sup = c.wl_mono;
+  } else {
+    load_builtin_band(c.band_code, ffu);
+  }
+  check_band_limits(ffu.wl_inf, ffu.wl_sup, "8", "band limits");
+  c.first_step = step_of(ffu.wl_inf);
+  c.last_step = step_of(ffu.wl_sup);
+  if (user_filter) {
+    for (int l = c.first_step; l <= c.last_step; ++l) ffu.filter(l) = 0.0f;
+    tok_.begin_record("8", "user filter function");
+    for (int l = c.first_step; l <= c.last_step; ++l) {
+      ffu.filter(l) = tok_.read_real("filter value of step " + std::to_string(l));
+    }
+  }
+}
+
+// ------------------------------------------------------------------ ground
+
+void DeckReader::read_step_values(SpectralArray& values, int first, int last, const char* what) {
+  for (int l = first; l <= last; ++l) {
+    values(l) = tok_.read_real(std::string(what) + " of step " + std::to_string(l));
+  }
+}
+
+void DeckReader::read_ground_type(Run& run) {
+  RunConfig& c = run.cfg;
+  for (int l = c.first_step; l <= c.last_step; ++l) {
+    run.target_refl(l) = 0.0f;
+    run.env_refl(l) = 0.0f;
+  }
+  c.env_fraction = 0.0f;
+  c.target_radius = 0.0f;
+  tok_.begin_record("9", "ground type");
+  c.ground_inhomogeneous = tok_.read_int("ground type");
+}
+
+void DeckReader::read_brdf_flag(Run& run) {
+  tok_.begin_record("10", "directional effect flag");
+  run.cfg.brdf_flag = tok_.read_int("brdf_flag");
+}
+
+void DeckReader::read_lambertian_ground(Run& run) {
+  RunConfig& c = run.cfg;
+  tok_.begin_record("11", "ground reflectance code");
+  c.ground_code = tok_.read_int("ground_code");
+  if (c.ground_code >= 1 && c.ground_code <= 4) {
+    load_ground_spectrum(c.ground_code, run.target_refl);
+  } else if (c.ground_code == 0) {
+    tok_.begin_record("11a", "constant ground reflectance");
+    const float r = tok_.read_real("reflectance");
+    for (int l = c.first_step; l <= c.last_step; ++l) run.target_refl(l) = r;
+  } else if (c.ground_code < 0) {
+    tok_.begin_record("11b", "reflectance wavelength range");
+    c.wl_refl_inf = tok_.read_real("wl_refl_inf (um)");
+    c.wl_refl_sup = tok_.read_real("wl_refl_sup (um)");
+    check_band_limits(c.wl_refl_inf, c.wl_refl_sup, "11b", "reflectance wavelength range");
+    tok_.begin_record("11c", "spectral ground reflectance");
+    read_step_values(run.target_refl, step_of(c.wl_refl_inf), step_of(c.wl_refl_sup),
+                     "reflectance");
+  }
+  for (int l = c.first_step; l <= c.last_step; ++l) run.env_refl(l) = run.target_refl(l);
+}
+
+void DeckReader::read_brdf_model(Run& run) {
+  RunConfig& c = run.cfg;
+  BrdfParams& b = c.brdf;
+  tok_.begin_record("12", "BRDF model");
+  c.brdf_model = tok_.read_int("brdf_model");
+  switch (c.brdf_model) {
+    case 0: {
+      // 13 azimuths, each with the zenith angles 0, 10, ..., 80, 85 degrees:
+      // the first value belongs to the last (largest) cosine of the grid.
+      auto read_table = [&](OffsetArray2<float, 1, 10, 1, 13>& t, const char* id,
+                            const char* name) {
+        for (int k = 1; k <= 13; ++k) {
+          tok_.begin_record(id, std::string(name) + ", azimuth " + std::to_string(30 * (k - 1)) +
+                                    " deg");
+          for (int i = 10; i >= 1; --i) t(i, k) = tok_.read_real("BRDF value");
+        }
+      };
+      read_table(b.user_brdf_sun, "12", "measured BRDF for sun incidence");
+      read_table(b.user_brdf_view, "12", "measured BRDF for view incidence");
+      tok_.begin_record("12", "measured albedo");
+      b.brdf_albedo = tok_.read_real("brdf_albedo");
+      tok_.begin_record("12", "measured BRDF in the observation direction");
+      b.brdf_obs = tok_.read_real("brdf_obs");
+      break;
+    }
+    case 1:
+      tok_.begin_record("12", "Hapke parameters");
+      b.hapke_om = tok_.read_real("om");
+      b.hapke_af = tok_.read_real("af");
+      b.hapke_s0 = tok_.read_real("s0");
+      b.hapke_h = tok_.read_real("h");
+      break;
+    case 2:
+      tok_.begin_record("12", "Pinty-Verstraete options");
+      b.vers_options(1) = 1;
+      b.vers_options(2) = 1;
+      b.vers_options(3) = tok_.read_int("kappa option");
+      b.vers_options(4) = tok_.read_int("phase-function option");
+      b.vers_options(5) = tok_.read_int("scattering option");
+      tok_.begin_record("12", "Pinty-Verstraete canopy structure");
+      b.vers_struct(1) = tok_.read_real("lad");
+      b.vers_struct(2) = tok_.read_real("rad");
+      b.vers_struct(3) = tok_.read_real("kpa1");
+      b.vers_struct(4) = tok_.read_real("kpa2");
+      tok_.begin_record("12", "Pinty-Verstraete leaf optics");
+      b.vers_optics(1) = tok_.read_real("om");
+      b.vers_optics(2) = tok_.read_real("assym");
+      b.vers_optics(3) = tok_.read_real("beta2");
+      break;
+    case 3:
+      tok_.begin_record("12", "Roujean parameters");
+      b.k0 = tok_.read_real("k0");
+      b.k1 = tok_.read_real("k1");
+      b.k2 = tok_.read_real("k2");
+      break;
+    case 4:
+      tok_.begin_record("12", "Walthall parameters");
+      b.walt_a = tok_.read_real("a");
+      b.walt_ap = tok_.read_real("ap");
+      b.walt_b = tok_.read_real("b");
+      b.walt_om = tok_.read_real("om");
+      break;
+    case 5:
+      tok_.begin_record("12", "Minnaert parameters");
+      b.par1 = tok_.read_real("par1");
+      b.par2 = tok_.read_real("par2");
+      break;
+    case 6:
+      tok_.begin_record("12", "ocean parameters");
+      b.wind_speed = tok_.read_real("wind speed (m/s)");
+      b.wind_azimuth = tok_.read_real("wind azimuth (deg)");
+      b.salinity = tok_.read_real("salinity (ppt)");
+      b.pigment = tok_.read_real("pigment concentration (mg/m3)");
+      if (b.salinity < 0.001f) b.salinity = 34.3f;
+      break;
+    case 7:
+      tok_.begin_record("12", "Iaquinta-Pinty options");
+      b.leaf_distribution = tok_.read_int("leaf angle distribution");
+      b.hot_spot_flag = tok_.read_int("hot-spot flag");
+      tok_.begin_record("12", "Iaquinta-Pinty canopy");
+      b.lai = tok_.read_real("LAl");
+      b.hot_spot = tok_.read_real("hot-spot parameter");
+      tok_.begin_record("12", "Iaquinta-Pinty optics");
+      b.rl = tok_.read_real("Rl");
+      b.tl = tok_.read_real("Tl");
+      b.rs = tok_.read_real("Rs");
+      break;
+    case 8:
+      tok_.begin_record("12", "Rahman parameters");
+      b.rho0 = tok_.read_real("Rho0");
+      b.rahman_af = tok_.read_real("af");
+      b.xk = tok_.read_real("xk");
+      break;
+    case 9:
+      tok_.begin_record("12", "Kuusk canopy");
+      b.kuusk_lai = tok_.read_real("LAI");
+      b.eps = tok_.read_real("eps");
+      b.thm = tok_.read_real("thm");
+      b.sl = tok_.read_real("sl");
+      tok_.begin_record("12", "Kuusk leaf and soil");
+      b.cab = tok_.read_real("cAB");
+      b.cw = tok_.read_real("cW");
+      b.leaf_n = tok_.read_real("N");
+      b.cn = tok_.read_real("cn");
+      b.rsl1 = tok_.read_real("rsl1");
+      break;
+    case 10:
+      tok_.begin_record("12", "MODIS BRDF parameters");
+      b.p1 = tok_.read_real("p1");
+      b.p2 = tok_.read_real("p2");
+      b.p3 = tok_.read_real("p3");
+      break;
+    default:
+      break;
+  }
+}
+
+void DeckReader::read_inhomogeneous_ground(Run& run) {
+  RunConfig& c = run.cfg;
+  tok_.begin_record("9a", "target and environment");
+  c.target_code = tok_.read_int("target_code");
+  c.env_code = tok_.read_int("env_code");
+  c.target_radius = tok_.read_real("target_radius (km)");
+  auto read_reflectance = [&](int code, SpectralArray& r, const char* id, const char* name) {
+    if (code >= 1 && code <= 4) {
+      load_ground_spectrum(code, r);
+    } else if (code <= 0) {
+      tok_.begin_record(id, name);
+      read_step_values(r, c.first_step, c.last_step, "reflectance");
+    }
+  };
+  read_reflectance(c.target_code, run.target_refl, "9a", "target reflectance");
+  read_reflectance(c.env_code, run.env_refl, "9a", "environment reflectance");
+  c.brdf_flag = 0;
+}
+
+// ------------------------------------------------- correction, polarization
+
+void DeckReader::read_correction(Run& run) {
+  RunConfig& c = run.cfg;
+  tok_.begin_record("13", "atmospheric correction");
+  c.corr_flag = tok_.read_int("corr_flag");
+  if (c.corr_flag >= 0) {
+    c.corr_flag = 1;
+    tok_.begin_record("13a", "correction input");
+    c.corr_input = tok_.read_real("reflectance or radiance");
+  }
+}
+
+void DeckReader::read_surface_polarization(Run& run) {
+  RunConfig& c = run.cfg;
+  tok_.begin_record("14", "surface polarization");
+  c.surf_pol_code = tok_.at_end() ? 0 : tok_.read_int("surf_pol_code");
+  switch (c.surf_pol_code) {
+    case 1:
+      tok_.begin_record("14", "surface Q and U");
+      c.surf_q = tok_.read_real("surf_q");
+      c.surf_u = tok_.read_real("surf_u");
+      break;
+    case 2:
+      tok_.begin_record("14", "vegetation fraction");
+      c.veg_fraction = tok_.read_real("veg_fraction");
+      break;
+    case 3:
+      tok_.begin_record("14", "wind for the sun glint");
+      c.wind_speed = tok_.read_real("wind speed (m/s)");
+      c.wind_azimuth = tok_.read_real("wind azimuth (deg)");
+      c.wind_rel_azimuth = c.solar_azimuth - c.wind_azimuth;
+      break;
+    default:
+      // The surface itself decides: the ocean polarizes by its glint, the
+      // Kuusk canopy as bare vegetation; other grounds do not polarize.
+      if (c.brdf_flag >= 1 && c.brdf_model == 6) {
+        c.surf_pol_code = 3;
+        c.wind_speed = c.brdf.wind_speed;
+        c.wind_azimuth = c.brdf.wind_azimuth;
+        c.wind_rel_azimuth = c.solar_azimuth - c.wind_azimuth;
+        run.derived.rel_azimuth_deg = c.solar_azimuth - c.view_azimuth;
+      } else if (c.brdf_flag >= 1 && c.brdf_model == 9) {
+        c.surf_pol_code = 2;
+        c.veg_fraction = 0.0f;
+      } else {
+        c.surf_q = 0.0f;
+        c.surf_u = 0.0f;
+      }
+      break;
+  }
+}
+
+}  // namespace dov

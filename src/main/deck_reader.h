@@ -1,0 +1,54 @@
+// The input deck, read record group by record group as the run needs it.
+//
+// The run sequence pulls one group at a time and computes in between: the
+// geometry is turned into angles before the atmosphere record is read, the
+// plane profile is built between records 7a and 7b, and so on. Each read_*
+// function reads its records, stores the values in the run configuration and
+// derives what the deck itself defines (codes, defaults, step ranges). A deck
+// that cannot be read throws InputError naming the record and the token.
+#pragma once
+
+#include <istream>
+
+#include "main/run.h"
+#include "util/deck_tokenizer.h"
+
+namespace dov {
+
+class DeckReader {
+ public:
+  explicit DeckReader(std::istream& in) : tok_(in) {}
+
+  void read_geometry(Run& run);             // records 1 and 2
+  void read_atmosphere(Run& run);           // record 3 with the user profile or contents
+  void read_aerosol_model(Run& run);        // record 4 with profile, mixture, Mie and file records
+  void read_aerosol_amount(Run& run);       // record 5 (and 5a); only without a profile
+  void read_target_altitude(Run& run);      // record 6
+  void read_sensor_altitude(Run& run);      // record 7, and record 7a for a plane
+  void read_plane_aerosol(Run& run);        // record 7b (plane only), after the plane profile
+  void read_band(Run& run);                 // record 8 with its wavelengths or user filter
+  void read_ground_type(Run& run);          // record 9
+  void read_brdf_flag(Run& run);            // record 10 (homogeneous ground)
+  void read_lambertian_ground(Run& run);    // record 11 with 11a / 11b / 11c
+  void read_brdf_model(Run& run);           // record 12 with the model's parameter records
+  void read_inhomogeneous_ground(Run& run); // record 9a with its reflectance records
+  void read_correction(Run& run);           // record 13 (and 13a)
+  void read_surface_polarization(Run& run); // record 14, optional
+
+ private:
+  // Reads one reflectance per step from `first` to `last` as one record.
+  void read_step_values(SpectralArray& values, int first, int last, const char* what);
+  void read_refractive_indices(MieIn& mie, int dist);
+
+  DeckTokenizer tok_;
+};
+
+// Aerosol optical depth at 550 nm below a plane at height h (km above the
+// target), from the deck value `requested` and the whole-column `aod550`.
+float plane_aod550(float aod550, float requested, float h);
+
+// The visibility (km) that corresponds to a given 550 nm optical depth, for
+// the report of a deck that gives the depth instead.
+float visibility_from_aod550(float aod550);
+
+}  // namespace dov
