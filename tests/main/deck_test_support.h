@@ -1,0 +1,54 @@
+// Small decks for tests: a complete deck by record group, any group replaced.
+#pragma once
+
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "main/deck_reader.h"
+#include "main/run.h"
+#include "main/run_sequence.h"
+
+namespace dov::testing {
+
+struct Deck {
+  std::string geometry = "0\n30 0 20 90 6 21\n";
+  std::string atmosphere = "2\n";
+  std::string aerosol = "1\n";
+  std::string amount = "23\n";
+  std::string target = "0\n";
+  std::string sensor = "-1000\n";
+  std::string band = "-1\n0.55\n";
+  std::string ground = "0\n0\n0\n0.2\n";
+  std::string correction = "-1\n";
+  std::string polarization = "";
+
+  std::string str() const {
+    return geometry + atmosphere + aerosol + amount + target + sensor + band + ground +
+           correction + polarization;
+  }
+};
+
+struct ReadResult {
+  std::unique_ptr<Run> run;
+  std::ostringstream report;
+  std::string error;  // the input error, empty if the deck was read
+  bool completed = false;
+};
+
+// Reads a deck through the deck stages of a run.
+inline std::unique_ptr<ReadResult> read_deck(const std::string& text) {
+  auto r = std::make_unique<ReadResult>();
+  r->run = std::make_unique<Run>(r->report);
+  startup(*r->run);
+  std::istringstream in(text);
+  DeckReader reader(in);
+  try {
+    r->completed = read_and_prepare(*r->run, reader);
+  } catch (const InputError& e) {
+    r->error = e.what();
+  }
+  return r;
+}
+
+}  // namespace dov::testing

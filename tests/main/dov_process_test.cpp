@@ -1,0 +1,91 @@
+// The executable as users run it: deck on standard input, report on standard
+// output, one line on standard error and status 2 for an unreadable deck.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "tests/main/deck_test_support.h"
+
+namespace dov {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// Runs dov in a scratch folder (it may write a ".mie" file there).
+Outcome run_dov(const fs::path& deck) {
+  static int counter = 0;
+  const fs::path dir = fs::temp_directory_path() /
+                       ("dov_process_test_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+  fs::create_directories(dir);
+  const std::string cmd = "cd '" + dir.string() + "' && '" + std::string(DOV_EXECUTABLE) + "' < '" +
+                          fs::absolute(deck).string() + "' > out.txt 2> err.txt";
+  const int raw = std::system(cmd.c_str());
+  Outcome o;
+  o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  o.out = slurp(dir / "out.txt");
+  o.err = slurp(dir / "err.txt");
+  fs::remove_all(dir);
+  return o;
+}
+
+Outcome run_dov_text(const std::string& text) {
+  const fs::path p = fs::temp_directory_path() / ("dov_deck_" + std::to_string(::getpid()) + ".txt");
+  std::ofstream(p) << text;
+  Outcome o = run_dov(p);
+  fs::remove(p);
+  return o;
+}
+
+TEST(DovProcess, UnreadableDeckGivesOneErrorLineAndStatus2) {
+  Outcome o = run_dov_text(testing::Deck{.amount = "abc\n"}.str());
+  EXPECT_EQ(o.status, 2);
+  EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+  EXPECT_NE(o.err.find("record 5 (visibility)"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("\"abc\""), std::string::npos) << o.err;
+}
+
+TEST(DovProcess, TruncatedDecksNeverCrash) {
+  // Every prefix of a complete deck that stops before record 14 is an input
+  // error; the complete deck (record 14 absent) runs.
+  const std::string deck = testing::Deck{}.str();
+  for (std::size_t cut = 0; cut + 1 < deck.size(); cut += 3) {
+    Outcome o = run_dov_text(deck.substr(0, cut));
+    EXPECT_EQ(o.status, 2) << "deck cut at " << cut;
+  }
+  EXPECT_EQ(run_dov_text(deck).status, 0);
+}
+
+TEST(DovProcess, EveryExampleDeckIsRead) {
+  int decks = 0;
+  for (const auto& entry : fs::directory_iterator(fs::path(DOV_SOURCE_DIR) / "examples")) {
+    if (entry.path().extension() != ".deck") continue;
+    ++decks;
+    Outcome o = run_dov(entry.path());
+    EXPECT_EQ(o.status, 0) << entry.path() << "\n" << o.err;
+    EXPECT_EQ(o.err, "") << entry.path();
+  }
+  EXPECT_GT(decks, 0);
+}
+
+}  // namespace
+}  // namespace dov
