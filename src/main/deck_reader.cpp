@@ -260,7 +260,8 @@ void DeckReader::read_aerosol_model(Run& run) {
       tok_.begin_record("4", "file name of the Mie results");
       c.mie_file_base = tok_.read_line(file_name_columns);
     }
-    std::string name = c.mie_file_base.substr(0, static_cast<std::size_t>(name_length(c.mie_file_base)));
+    std::string name =
+        c.mie_file_base.substr(0, static_cast<std::size_t>(name_length(c.mie_file_base)));
     name += ".mie";
     name.resize(file_name_columns, ' ');
     c.mie_file = name;
@@ -419,8 +420,8 @@ void DeckReader::read_brdf_model(Run& run) {
       auto read_table = [&](OffsetArray2<float, 1, 10, 1, 13>& t, const char* id,
                             const char* name) {
         for (int k = 1; k <= 13; ++k) {
-          tok_.begin_record(id, std::string(name) + ", azimuth " + std::to_string(30 * (k - 1)) +
-                                    " deg");
+          tok_.begin_record(
+              id, std::string(name) + ", azimuth " + std::to_string(30 * (k - 1)) + " deg");
           for (int i = 10; i >= 1; --i) t(i, k) = tok_.read_real("BRDF value");
         }
       };

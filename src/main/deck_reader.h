@@ -19,21 +19,21 @@ class DeckReader {
  public:
   explicit DeckReader(std::istream& in) : tok_(in) {}
 
-  void read_geometry(Run& run);             // records 1 and 2
-  void read_atmosphere(Run& run);           // record 3 with the user profile or contents
-  void read_aerosol_model(Run& run);        // record 4 with profile, mixture, Mie and file records
-  void read_aerosol_amount(Run& run);       // record 5 (and 5a); only without a profile
-  void read_target_altitude(Run& run);      // record 6
-  void read_sensor_altitude(Run& run);      // record 7, and record 7a for a plane
-  void read_plane_aerosol(Run& run);        // record 7b (plane only), after the plane profile
-  void read_band(Run& run);                 // record 8 with its wavelengths or user filter
-  void read_ground_type(Run& run);          // record 9
-  void read_brdf_flag(Run& run);            // record 10 (homogeneous ground)
-  void read_lambertian_ground(Run& run);    // record 11 with 11a / 11b / 11c
-  void read_brdf_model(Run& run);           // record 12 with the model's parameter records
-  void read_inhomogeneous_ground(Run& run); // record 9a with its reflectance records
-  void read_correction(Run& run);           // record 13 (and 13a)
-  void read_surface_polarization(Run& run); // record 14, optional
+  void read_geometry(Run& run);              // records 1 and 2
+  void read_atmosphere(Run& run);            // record 3 with the user profile or contents
+  void read_aerosol_model(Run& run);         // record 4 with profile, mixture, Mie and file records
+  void read_aerosol_amount(Run& run);        // record 5 (and 5a); only without a profile
+  void read_target_altitude(Run& run);       // record 6
+  void read_sensor_altitude(Run& run);       // record 7, and record 7a for a plane
+  void read_plane_aerosol(Run& run);         // record 7b (plane only), after the plane profile
+  void read_band(Run& run);                  // record 8 with its wavelengths or user filter
+  void read_ground_type(Run& run);           // record 9
+  void read_brdf_flag(Run& run);             // record 10 (homogeneous ground)
+  void read_lambertian_ground(Run& run);     // record 11 with 11a / 11b / 11c
+  void read_brdf_model(Run& run);            // record 12 with the model's parameter records
+  void read_inhomogeneous_ground(Run& run);  // record 9a with its reflectance records
+  void read_correction(Run& run);            // record 13 (and 13a)
+  void read_surface_polarization(Run& run);  // record 14, optional
 
  private:
   // Reads one reflectance per step from `first` to `last` as one record.

@@ -21,11 +21,11 @@ inline constexpr float pi = 3.1415927f;
 inline constexpr float two_pi = 6.2831855f;
 
 // Run constants, fixed before the first record is read.
-inline constexpr int n_layers = 30;    // atmospheric layers of the solvers
-inline constexpr int half_count = 25;  // dir_grid runs -25..25
-inline constexpr int n_gauss_mu = 48;  // Gauss cosines behind dir_grid
-inline constexpr int az_count = 49;    // Gauss azimuths on (0, 2 pi)
-inline constexpr float step = 0.0025f; // spectral step, um
+inline constexpr int n_layers = 30;     // atmospheric layers of the solvers
+inline constexpr int half_count = 25;   // dir_grid runs -25..25
+inline constexpr int n_gauss_mu = 48;   // Gauss cosines behind dir_grid
+inline constexpr int az_count = 49;     // Gauss azimuths on (0, 2 pi)
+inline constexpr float step = 0.0025f;  // spectral step, um
 
 using DirGrid = OffsetArray<float, -half_count, half_count>;
 using AzGrid = OffsetArray<float, 1, az_count>;

@@ -35,9 +35,9 @@ void startup(Run& run) {
   run.cos_weights(0) = 0.0f;
   run.cos_weights(half_count) = 0.0f;
 
-  static constexpr float wl[20] = {0.35f, 0.4f,  0.412f, 0.443f, 0.47f, 0.488f, 0.515f,
-                                   0.55f, 0.59f, 0.633f, 0.67f,  0.694f, 0.76f, 0.86f,
-                                   1.24f, 1.536f, 1.65f, 1.95f,  2.25f,  3.75f};
+  static constexpr float wl[20] = {0.35f, 0.4f,   0.412f, 0.443f, 0.47f,  0.488f, 0.515f,
+                                   0.55f, 0.59f,  0.633f, 0.67f,  0.694f, 0.76f,  0.86f,
+                                   1.24f, 1.536f, 1.65f,  1.95f,  2.25f,  3.75f};
   for (int l = 1; l <= 20; ++l) run.dovi_disc.wl_disc(l) = wl[l - 1];
 
   run.cfg.mie_file.assign(file_name_columns, ' ');

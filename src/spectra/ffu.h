@@ -17,8 +17,6 @@ struct DoviFfu {
 
 // Step (1-based, nearest) of a wavelength in micrometres, in 32-bit arithmetic
 // with truncation toward zero.
-inline int step_of(float wl) {
-  return static_cast<int>((wl - 0.25f) / 0.0025f + 1.5f);
-}
+inline int step_of(float wl) { return static_cast<int>((wl - 0.25f) / 0.0025f + 1.5f); }
 
 }  // namespace dov

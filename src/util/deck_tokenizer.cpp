@@ -17,8 +17,8 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 std::vector<std::string> split(const std::string& line) {
   std::vector<std::string> out;
   std::string cur;
-  bool have = false;       // cur holds a value
-  bool after_comma = true; // at the start, or right after a comma
+  bool have = false;        // cur holds a value
+  bool after_comma = true;  // at the start, or right after a comma
   auto flush = [&]() {
     if (have) out.push_back(cur);
     cur.clear();
@@ -57,8 +57,7 @@ std::optional<int> parse_int(std::string_view t) {
   std::string s(t);
   errno = 0;
   long long v = std::strtoll(s.c_str(), nullptr, 10);
-  if (errno == ERANGE || v > std::numeric_limits<int>::max() ||
-      v < std::numeric_limits<int>::min())
+  if (errno == ERANGE || v > std::numeric_limits<int>::max() || v < std::numeric_limits<int>::min())
     return std::nullopt;
   return static_cast<int>(v);
 }
@@ -111,7 +110,8 @@ bool DeckTokenizer::load_line() {
 std::string DeckTokenizer::next_token(std::string_view what) {
   while (next_ >= tokens_.size()) {
     if (!load_line()) {
-      fail(std::string(started_ ? "the deck ends inside this record" : "the deck ends before this record") +
+      fail(std::string(started_ ? "the deck ends inside this record"
+                                : "the deck ends before this record") +
            ", where " + std::string(what) + " is expected");
     }
   }

@@ -119,7 +119,11 @@ class DynOffsetArray2 {
  public:
   DynOffsetArray2() = default;
   DynOffsetArray2(int lo1, int hi1, int lo2, int hi2, const T& init = T{})
-      : lo1_(lo1), hi1_(hi1), lo2_(lo2), hi2_(hi2), n1_(hi1 >= lo1 ? hi1 - lo1 + 1 : 0),
+      : lo1_(lo1),
+        hi1_(hi1),
+        lo2_(lo2),
+        hi2_(hi2),
+        n1_(hi1 >= lo1 ? hi1 - lo1 + 1 : 0),
         v_(static_cast<std::size_t>(n1_) * static_cast<std::size_t>(hi2 >= lo2 ? hi2 - lo2 + 1 : 0),
            init) {}
 

@@ -25,9 +25,7 @@ std::string non_finite(int w, double v) {
 
 }  // namespace
 
-std::string format_i(int w, long long value) {
-  return right_justify(w, std::to_string(value));
-}
+std::string format_i(int w, long long value) { return right_justify(w, std::to_string(value)); }
 
 std::string format_f(int w, int d, double value) {
   if (!std::isfinite(value)) return non_finite(w, value);
@@ -79,7 +77,8 @@ std::string format_e(int w, int d, double value) {
 }
 
 std::string format_a(int w, std::string_view text) {
-  if (static_cast<int>(text.size()) >= w) return std::string(text.substr(0, static_cast<std::size_t>(w)));
+  if (static_cast<int>(text.size()) >= w)
+    return std::string(text.substr(0, static_cast<std::size_t>(w)));
   return std::string(static_cast<std::size_t>(w) - text.size(), ' ') + std::string(text);
 }
 
@@ -113,8 +112,6 @@ ReportLine& ReportLine::rep(int n, std::string_view s) {
   return *this;
 }
 
-void Report::write_line(std::string_view s) {
-  *os_ << s << '\n';
-}
+void Report::write_line(std::string_view s) { *os_ << s << '\n'; }
 
 }  // namespace dov

@@ -150,7 +150,8 @@ TEST(AerosolModel, LogNormalDistributionsWithSavedResults) {
 }
 
 TEST(AerosolModel, OtherSizeDistributionsAndFileNames) {
-  auto gamma = read_deck(Deck{.aerosol = "9\n0.01 10\n1 2 0.5\n" + indices(1.5, 0.0) + "0\n"}.str());
+  auto gamma =
+      read_deck(Deck{.aerosol = "9\n0.01 10\n1 2 0.5\n" + indices(1.5, 0.0) + "0\n"}.str());
   ASSERT_EQ(gamma->error, "");
   EXPECT_EQ(gamma->run->mie_in.dist_p3(1), 0.5f);
   EXPECT_EQ(gamma->run->cfg.mie_file.substr(0, 5), ".mie ");  // no base: the name ".mie"
@@ -158,9 +159,8 @@ TEST(AerosolModel, OtherSizeDistributionsAndFileNames) {
   auto junge = read_deck(Deck{.aerosol = "10\n0.01 10\n3.5\n" + indices(1.5, 0.0) + "0\n"}.str());
   EXPECT_EQ(junge->run->mie_in.dist_p1(1), 3.5f);
 
-  auto photometer =
-      read_deck(Deck{.aerosol = "11\n3\n0.1 10\n0.5 20\n2.0 5\n" + indices(1.4, 0.002) + "0\n"}
-                    .str());
+  auto photometer = read_deck(
+      Deck{.aerosol = "11\n3\n0.1 10\n0.5 20\n2.0 5\n" + indices(1.4, 0.002) + "0\n"}.str());
   ASSERT_EQ(photometer->error, "");
   const MieIn& m = photometer->run->mie_in;
   EXPECT_EQ(m.n_radii, 3);
@@ -173,9 +173,8 @@ TEST(AerosolModel, OtherSizeDistributionsAndFileNames) {
   EXPECT_EQ(name_length(file->run->cfg.mie_file), 11);
 
   std::string long_base(79, 'a');
-  auto cut = read_deck(Deck{.aerosol = "10\n0.01 10\n3.5\n" + indices(1.5, 0.0) + "1\n" +
-                                       long_base + "\n"}
-                           .str());
+  auto cut = read_deck(
+      Deck{.aerosol = "10\n0.01 10\n3.5\n" + indices(1.5, 0.0) + "1\n" + long_base + "\n"}.str());
   EXPECT_EQ(cut->run->cfg.mie_file, long_base + ".");  // truncated to 80 characters
 }
 
@@ -232,9 +231,9 @@ TEST(SensorAltitude, SatelliteGroundAndPlaneCodes) {
 TEST(PlaneAerosol, ScaleHeightRules) {
   const float h = 3.0f, aod = 0.5f;
   const float two_km = aod * (1.0f - std::exp(-h / 2.0f));
-  EXPECT_EQ(plane_aod550(aod, -1.0f, h), two_km);     // not given
-  EXPECT_EQ(plane_aod550(aod, aod, h), two_km);       // the whole column
-  EXPECT_EQ(plane_aod550(aod, 0.4995f, h), two_km);   // within 0.001 of it
+  EXPECT_EQ(plane_aod550(aod, -1.0f, h), two_km);                              // not given
+  EXPECT_EQ(plane_aod550(aod, aod, h), two_km);                                // the whole column
+  EXPECT_EQ(plane_aod550(aod, 0.4995f, h), two_km);                            // within 0.001 of it
   EXPECT_EQ(plane_aod550(aod, 0.01f, h), aod * (1.0f - std::exp(-h / 4.0f)));  // capped at 4 km
   // In between, the deck value is kept (recomputed through its scale height).
   EXPECT_NEAR(plane_aod550(aod, 0.3f, h), 0.3f, 1e-6f);
@@ -286,7 +285,8 @@ TEST(LambertianGround, ConstantAndSpectralReflectance) {
   EXPECT_EQ(c->run->target_refl(142), 0.0f);
 
   // Record 11b has its own step range; env_refl copies the band's range only.
-  auto s = read_deck(Deck{.band = "0\n0.5 0.505\n", .ground = "0\n0\n-1\n0.5025 0.51\n0.1 0.2 0.3 0.4\n"}.str());
+  auto s = read_deck(
+      Deck{.band = "0\n0.5 0.505\n", .ground = "0\n0\n-1\n0.5025 0.51\n0.1 0.2 0.3 0.4\n"}.str());
   ASSERT_EQ(s->error, "");
   EXPECT_EQ(s->run->target_refl(102), 0.1f);
   EXPECT_EQ(s->run->target_refl(105), 0.4f);
@@ -366,7 +366,8 @@ TEST(BidirectionalGround, ModelParameterLayouts) {
                           Simple{"5\n0.1 0.2\n", &BrdfParams::par2, 0.2f},
                           Simple{"8\n0.1 0.2 0.3\n", &BrdfParams::xk, 0.3f},
                           Simple{"10\n0.1 0.2 0.3\n", &BrdfParams::p3, 0.3f}}) {
-    auto r = read_deck(Deck{.ground = std::string("0\n1\n") + s.deck, .correction = "0\n0.1\n"}.str());
+    auto r =
+        read_deck(Deck{.ground = std::string("0\n1\n") + s.deck, .correction = "0\n0.1\n"}.str());
     ASSERT_EQ(r->error, "") << s.deck;
     EXPECT_EQ(r->run->cfg.brdf.*s.last, s.value) << s.deck;
     EXPECT_EQ(r->run->cfg.corr_input, 0.1f) << s.deck;
@@ -401,8 +402,9 @@ TEST(SurfacePolarization, OptionalRecordAndItsDefaults) {
   EXPECT_EQ(c.wind_rel_azimuth, -45.0f);
   EXPECT_EQ(ocean->run->derived.rel_azimuth_deg, -90.0f);  // signed: 0 - 90
 
-  auto kuusk = read_deck(Deck{.ground = "0\n1\n9\n2 0.95 45 0.3\n40 0.015 1.5 0.1 0.2\n",
-                              .polarization = "7\n"}.str());
+  auto kuusk = read_deck(
+      Deck{.ground = "0\n1\n9\n2 0.95 45 0.3\n40 0.015 1.5 0.1 0.2\n", .polarization = "7\n"}
+          .str());
   EXPECT_EQ(kuusk->run->cfg.surf_pol_code, 2);
   EXPECT_EQ(kuusk->run->cfg.veg_fraction, 0.0f);
 }
@@ -428,22 +430,28 @@ INSTANTIATE_TEST_SUITE_P(
     Decks, BadDeck,
     ::testing::Values(
         BadCase{"empty", "", "record 1 (geometry code)", "ends before"},
-        BadCase{"ends before record 5", Deck{.amount = "", .target = "", .sensor = "", .band = "",
-                                             .ground = "", .correction = ""}.str(),
+        BadCase{"ends before record 5",
+                Deck{.amount = "",
+                     .target = "",
+                     .sensor = "",
+                     .band = "",
+                     .ground = "",
+                     .correction = ""}
+                    .str(),
                 "record 5 (visibility)", "ends before"},
         BadCase{"ends inside record 2", "0\n30 0 20\n", "record 2 (user geometry)", "ends inside"},
         BadCase{"word for a number", Deck{.geometry = "0\n30 zero 20 90 6 21\n"}.str(), "record 2",
                 "\"zero\""},
-        BadCase{"real for an integer", Deck{.geometry = "0\n30 0 20 90 6.0 21\n"}.str(),
-                "record 2", "integer"},
+        BadCase{"real for an integer", Deck{.geometry = "0\n30 0 20 90 6.0 21\n"}.str(), "record 2",
+                "integer"},
         BadCase{"real code", Deck{.atmosphere = "2.5\n"}.str(), "record 3", "\"2.5\""},
         BadCase{"51 layers", Deck{.aerosol = "-1\n51\n"}.str(), "record 4a", "51"},
         BadCase{"no layers", Deck{.aerosol = "-1\n0\n"}.str(), "record 4a", "0"},
         BadCase{"5 distributions", Deck{.aerosol = "8\n0.01 10 5\n"}.str(), "record 4", "n_dist"},
         BadCase{"0 distributions", Deck{.aerosol = "8\n0.01 10 0\n"}.str(), "record 4", "n_dist"},
         BadCase{"51 radii", Deck{.aerosol = "11\n51\n"}.str(), "record 4", "n_radii"},
-        BadCase{"empty mixture", Deck{.aerosol = "4\n0 0 0 0\n"}.str(), "record 4 (user aerosol mixture)",
-                "all 0"},
+        BadCase{"empty mixture", Deck{.aerosol = "4\n0 0 0 0\n"}.str(),
+                "record 4 (user aerosol mixture)", "all 0"},
         BadCase{"band below 0.25", Deck{.band = "0\n0.2 0.6\n"}.str(), "record 8", "0.2"},
         BadCase{"band above 4", Deck{.band = "1\n0.5 4.5\n"}.str(), "record 8", "4.5"},
         BadCase{"reversed band", Deck{.band = "0\n0.6 0.5\n"}.str(), "record 8", "0.6"},
@@ -453,9 +461,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "record 8", "filter value of step 103"},
         BadCase{"reflectance range off the grid", Deck{.ground = "0\n0\n-1\n0.1 0.5\n"}.str(),
                 "record 11b", "0.1"},
-        BadCase{"missing correction input", Deck{.correction = "1\n"}.str(), "record 13a", "ends before"},
+        BadCase{"missing correction input", Deck{.correction = "1\n"}.str(), "record 13a",
+                "ends before"},
         BadCase{"bad polarization code", Deck{.polarization = "x\n"}.str(), "record 14", "\"x\""}));
-
 
 }  // namespace
 }  // namespace dov

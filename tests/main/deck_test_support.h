@@ -24,8 +24,8 @@ struct Deck {
   std::string polarization = "";
 
   std::string str() const {
-    return geometry + atmosphere + aerosol + amount + target + sensor + band + ground +
-           correction + polarization;
+    return geometry + atmosphere + aerosol + amount + target + sensor + band + ground + correction +
+           polarization;
   }
 };
 

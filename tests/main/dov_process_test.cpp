@@ -1,6 +1,8 @@
 // The executable as users run it: deck on standard input, report on standard
 // output, one line on standard error and status 2 for an unreadable deck.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -9,8 +11,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "tests/main/deck_test_support.h"
 
@@ -34,8 +34,9 @@ std::string slurp(const fs::path& p) {
 // Runs dov in a scratch folder (it may write a ".mie" file there).
 Outcome run_dov(const fs::path& deck) {
   static int counter = 0;
-  const fs::path dir = fs::temp_directory_path() /
-                       ("dov_process_test_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+  const fs::path dir =
+      fs::temp_directory_path() /
+      ("dov_process_test_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
   fs::create_directories(dir);
   const std::string cmd = "cd '" + dir.string() + "' && '" + std::string(DOV_EXECUTABLE) + "' < '" +
                           fs::absolute(deck).string() + "' > out.txt 2> err.txt";
@@ -49,7 +50,8 @@ Outcome run_dov(const fs::path& deck) {
 }
 
 Outcome run_dov_text(const std::string& text) {
-  const fs::path p = fs::temp_directory_path() / ("dov_deck_" + std::to_string(::getpid()) + ".txt");
+  const fs::path p =
+      fs::temp_directory_path() / ("dov_deck_" + std::to_string(::getpid()) + ".txt");
   std::ofstream(p) << text;
   Outcome o = run_dov(p);
   fs::remove(p);

@@ -20,9 +20,15 @@ TEST_P(FieldFormat, MatchesFortranEditDescriptor) {
   const FieldCase& c = GetParam();
   std::string got;
   switch (c.kind[0]) {
-    case 'F': got = format_f(c.w, c.d, c.value); break;
-    case 'E': got = format_e(c.w, c.d, c.value); break;
-    case 'I': got = format_i(c.w, static_cast<long long>(c.value)); break;
+    case 'F':
+      got = format_f(c.w, c.d, c.value);
+      break;
+    case 'E':
+      got = format_e(c.w, c.d, c.value);
+      break;
+    case 'I':
+      got = format_i(c.w, static_cast<long long>(c.value));
+      break;
   }
   EXPECT_EQ(got, c.expected) << c.kind << c.w << "." << c.d << " of " << c.value;
 }
@@ -37,10 +43,11 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"F", 4, 0, 5.0, "  5."}, FieldCase{"F", 10, 7, 0.1234567891, " 0.1234568"},
         FieldCase{"F", 8, 3, 99999.9996, "********"},  // rounds up past the width
         FieldCase{"E", 11, 4, 1013.25, " 0.1013E+04"}, FieldCase{"E", 11, 4, 0.0, " 0.0000E+00"},
-        FieldCase{"E", 11, 4, -3.008e-4, "-0.3008E-03"}, FieldCase{"E", 11, 4, 99999.0, " 0.1000E+06"},
-        FieldCase{"E", 8, 3, 50.0, ".500E+02"}, FieldCase{"E", 11, 4, 1.5e-120, " 0.1500-119"},
-        FieldCase{"E", 6, 3, 1.0, "******"}, FieldCase{"I", 3, 0, 7, "  7"},
-        FieldCase{"I", 2, 0, -7, "-7"}, FieldCase{"I", 2, 0, 123, "**"}));
+        FieldCase{"E", 11, 4, -3.008e-4, "-0.3008E-03"},
+        FieldCase{"E", 11, 4, 99999.0, " 0.1000E+06"}, FieldCase{"E", 8, 3, 50.0, ".500E+02"},
+        FieldCase{"E", 11, 4, 1.5e-120, " 0.1500-119"}, FieldCase{"E", 6, 3, 1.0, "******"},
+        FieldCase{"I", 3, 0, 7, "  7"}, FieldCase{"I", 2, 0, -7, "-7"},
+        FieldCase{"I", 2, 0, 123, "**"}));
 
 TEST(TextField, CutsLongAndRightJustifiesShort) {
   EXPECT_EQ(format_a(5, "abcdefg"), "abcde");
@@ -51,7 +58,14 @@ TEST(TextField, CutsLongAndRightJustifiesShort) {
 TEST(ReportLine, FramedLineEndsWithStarInColumn79) {
   std::ostringstream os;
   Report out(os);
-  out.line().text("*").x(2).text(" solar zenith angle:  ").f(6, 2, 30.0).text(" deg ").tab(79).text("*");
+  out.line()
+      .text("*")
+      .x(2)
+      .text(" solar zenith angle:  ")
+      .f(6, 2, 30.0)
+      .text(" deg ")
+      .tab(79)
+      .text("*");
   const std::string line = os.str().substr(0, os.str().size() - 1);
   ASSERT_EQ(line.size(), 79u);
   EXPECT_EQ(line, "*   solar zenith angle:   30.00 deg" + std::string(43, ' ') + "*");
@@ -64,8 +78,7 @@ TEST(ReportLine, TabBackOverwritesAndRuleHas79Stars) {
   out.rule();
   out.framed_empty();
   out.line().x(1);
-  EXPECT_EQ(os.str(), "abXdef\n" + std::string(79, '*') + "\n*" + std::string(77, ' ') +
-                          "*\n \n");
+  EXPECT_EQ(os.str(), "abXdef\n" + std::string(79, '*') + "\n*" + std::string(77, ' ') + "*\n \n");
 }
 
 }  // namespace
