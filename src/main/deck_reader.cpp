@@ -5,6 +5,8 @@
 #include <string>
 
 #include "main/deck_hooks.h"
+#include "spectra/band_catalogue.h"
+#include "spectra/ground.h"
 
 namespace dov {
 
@@ -134,7 +136,8 @@ void DeckReader::read_aerosol_model(Run& run) {
     c.aer_profile_flag = 1;
     AeroProf& p = run.aeroprof;
     p = AeroProf{};
-    c.aer_layer_thickness.fill(0.0f);
+    c.deck_layer_thickness.fill(0.0f);
+    c.deck_layer_od55.fill(0.0f);
     tok_.begin_record("4a", "number of aerosol profile layers");
     const int n = tok_.read_int("n_aer_layers");
     if (n < 1 || n > max_aer_layers) {
@@ -142,6 +145,7 @@ void DeckReader::read_aerosol_model(Run& run) {
                 ", found " + std::to_string(n));
     }
     p.n_aer_layers = n;
+    c.deck_aer_layers = n;
     float top = 0.0f;
     for (int i = 1; i <= n; ++i) {
       tok_.begin_record("4b", "aerosol profile layer " + std::to_string(i));
@@ -149,7 +153,8 @@ void DeckReader::read_aerosol_model(Run& run) {
       const float thickness = tok_.read_real("layer thickness (km)");
       const float depth = tok_.read_real("layer optical depth at 550 nm");
       c.aer_model = tok_.read_int("layer aerosol model");
-      c.aer_layer_thickness(k) = thickness;
+      c.deck_layer_thickness(i) = thickness;
+      c.deck_layer_od55(i) = depth;
       p.aer_od55(k) = depth;
       top += thickness;
       p.aer_alt(k - 1) = top;
@@ -347,9 +352,9 @@ void DeckReader::read_band(Run& run) {
     ffu.wl_inf = c.wl_mono;
     ffu.wl_sup = c.wl_mono;
   } else {
-    load_builtin_band(c.band_code, ffu);
+    load_band(c.band_code, ffu);
   }
-  check_band_limits(ffu.wl_inf, ffu.wl_sup, "8", "band limits");
+  check_band_bounds(ffu.wl_inf, ffu.wl_sup, "record 8 (band limits)");
   c.first_step = step_of(ffu.wl_inf);
   c.last_step = step_of(ffu.wl_sup);
   if (user_filter) {
@@ -391,7 +396,7 @@ void DeckReader::read_lambertian_ground(Run& run) {
   tok_.begin_record("11", "ground reflectance code");
   c.ground_code = tok_.read_int("ground_code");
   if (c.ground_code >= 1 && c.ground_code <= 4) {
-    load_ground_spectrum(c.ground_code, run.target_refl);
+    ground_spectrum(c.ground_code, run.target_refl);
   } else if (c.ground_code == 0) {
     tok_.begin_record("11a", "constant ground reflectance");
     const float r = tok_.read_real("reflectance");
@@ -400,7 +405,7 @@ void DeckReader::read_lambertian_ground(Run& run) {
     tok_.begin_record("11b", "reflectance wavelength range");
     c.wl_refl_inf = tok_.read_real("wl_refl_inf (um)");
     c.wl_refl_sup = tok_.read_real("wl_refl_sup (um)");
-    check_band_limits(c.wl_refl_inf, c.wl_refl_sup, "11b", "reflectance wavelength range");
+    check_band_bounds(c.wl_refl_inf, c.wl_refl_sup, "record 11b (reflectance wavelength range)");
     tok_.begin_record("11c", "spectral ground reflectance");
     read_step_values(run.target_refl, step_of(c.wl_refl_inf), step_of(c.wl_refl_sup),
                      "reflectance");
@@ -533,7 +538,7 @@ void DeckReader::read_inhomogeneous_ground(Run& run) {
   c.target_radius = tok_.read_real("target_radius (km)");
   auto read_reflectance = [&](int code, SpectralArray& r, const char* id, const char* name) {
     if (code >= 1 && code <= 4) {
-      load_ground_spectrum(code, r);
+      ground_spectrum(code, r);
     } else if (code <= 0) {
       tok_.begin_record(id, name);
       read_step_values(r, c.first_step, c.last_step, "reflectance");

@@ -96,7 +96,9 @@ TEST(AerosolProfile, TwoLayersFromTheGroundUp) {
   EXPECT_EQ(run.aeroprof.aer_alt(2), 0.0f);
   EXPECT_EQ(run.aeroprof.aer_od55(2), 0.2f);
   EXPECT_EQ(run.aeroprof.aer_od55(1), 0.1f);
-  EXPECT_EQ(run.cfg.aer_layer_thickness(2), 1.0f);  // the lowest layer read first
+  EXPECT_EQ(run.cfg.deck_aer_layers, 2);
+  EXPECT_EQ(run.cfg.deck_layer_thickness(1), 1.0f);  // deck order: the lowest first
+  EXPECT_EQ(run.cfg.deck_layer_od55(2), 0.1f);
   EXPECT_EQ(run.cfg.aer_model, 2);                  // the last layer's model
   EXPECT_EQ(run.cfg.mix_fractions(3), 0.95f);
   // No visibility record: the next value read is the target altitude.
