@@ -340,8 +340,8 @@ void check_band_bounds(float wl_inf, float wl_sup, std::string_view record) {
   if (usable) return;
   char buf[256];
   std::snprintf(buf, sizeof buf,
-                "input error in %.*s: band bounds wl_inf = %g um and wl_sup = %g um must lie "
-                "within 0.25-4.0 um, with wl_sup not below wl_inf",
+                "input error in %.*s: wavelength bounds %g um to %g um must lie within "
+                "0.25-4.0 um, with the upper bound not below the lower",
                 static_cast<int>(record.size()), record.data(), static_cast<double>(wl_inf),
                 static_cast<double>(wl_sup));
   throw InputError(buf);

@@ -296,11 +296,11 @@ TEST(SpectraBandCatalogue, BandBoundsOutsideTheGridAreRefused) {
     float inf, sup;
     const char* shown;
   };
-  const Bad bad[] = {{0.2f, 0.5f, "wl_inf = 0.2 um and wl_sup = 0.5 um"},
-                     {0.5f, 4.1f, "wl_inf = 0.5 um and wl_sup = 4.1 um"},
-                     {0.6f, 0.5f, "wl_inf = 0.6 um and wl_sup = 0.5 um"},
-                     {0.24f, 0.24f, "wl_inf = 0.24 um"},
-                     {std::nanf(""), 0.5f, "wl_sup = 0.5 um"}};
+  const Bad bad[] = {{0.2f, 0.5f, "bounds 0.2 um to 0.5 um"},
+                     {0.5f, 4.1f, "bounds 0.5 um to 4.1 um"},
+                     {0.6f, 0.5f, "bounds 0.6 um to 0.5 um"},
+                     {0.24f, 0.24f, "bounds 0.24 um to 0.24 um"},
+                     {std::nanf(""), 0.5f, "nan um to 0.5 um"}};
   for (const Bad& b : bad) {
     try {
       check_band_bounds(b.inf, b.sup);
