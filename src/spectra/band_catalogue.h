@@ -63,7 +63,7 @@ std::string_view nsat(int band_code);
 
 // Filter and bounds of a built-in band (codes 2..165) into `ffu`, through the
 // band's sensor routine. A band without a measured response throws InputError
-// and leaves `ffu` unchanged.
+// and leaves `ffu` unchanged; any other code throws std::out_of_range.
 void load_band(int band_code, DoviFfu& ffu);
 
 // Band bounds usable on the 1501-step grid: both within 0.25..4.0 um and
