@@ -5,6 +5,7 @@
 #include "main/deck_reader.h"
 #include "main/run.h"
 #include "main/summary.h"
+#include "spectra/equivwl.h"
 
 namespace dov {
 
@@ -32,7 +33,8 @@ bool read_and_prepare(Run& run, DeckReader& deck) {
 
   run.dovi_ffu.filter.fill(1.0f);
   deck.read_band(run);
-  if (c.band_code == -1) d.wl_eq = c.wl_mono;
+  d.wl_eq = c.band_code == -1 ? c.wl_mono
+                              : equivwl(c.first_step, c.last_step, step, run.dovi_ffu, run.report);
 
   deck.read_ground_type(run);
   if (c.ground_inhomogeneous <= 0) {
