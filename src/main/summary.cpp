@@ -49,6 +49,7 @@ void write_summary(Run& run) {
       .i(6, c.band_code)
       .i(6, c.first_step)
       .i(6, c.last_step);
+  out.line().text("* equivalent wavelength (um)").tab(30).f(8, 4, run.derived.wl_eq);
   out.line()
       .text("* band limits (um)")
       .tab(30)
