@@ -1,0 +1,27 @@
+#include "geometry/derived_geometry.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace dov {
+
+DerivedGeometry derived_geometry(float solar_zenith, float solar_azimuth, float view_zenith,
+                                 float view_azimuth) {
+  constexpr float pi = 3.1415927f;
+  constexpr float two_pi = 6.2831855f;
+  DerivedGeometry d;
+  d.rel_azimuth_deg = std::abs(view_azimuth - solar_azimuth);
+  d.rel_azimuth = (solar_azimuth - view_azimuth) * pi / 180.0f;
+  if (d.rel_azimuth < 0.0f) d.rel_azimuth += two_pi;
+  if (d.rel_azimuth > two_pi) d.rel_azimuth -= two_pi;
+  d.mu_s = std::cos(solar_zenith * pi / 180.0f);
+  d.mu_v = std::cos(view_zenith * pi / 180.0f);
+  d.cos_scatter = -d.mu_s * d.mu_v - std::sqrt(1.0f - d.mu_s * d.mu_s) *
+                                         std::sqrt(1.0f - d.mu_v * d.mu_v) *
+                                         std::cos(d.rel_azimuth);
+  d.cos_scatter = std::clamp(d.cos_scatter, -1.0f, 1.0f);
+  d.scatter_angle = std::acos(d.cos_scatter) * 180.0f / pi;
+  return d;
+}
+
+}  // namespace dov
