@@ -1,5 +1,6 @@
 #include "main/run_sequence.h"
 
+#include <exception>
 #include <memory>
 
 #include "main/deck_reader.h"
@@ -71,6 +72,12 @@ int run_scene(std::istream& deck, std::ostream& report, std::ostream& errors) {
   } catch (const ModelStop&) {
     report.flush();
     return 0;
+  } catch (const std::exception& e) {
+    // A state the input checks should have made impossible: say so plainly
+    // rather than abort.
+    report.flush();
+    errors << "dov: internal error: " << e.what() << '\n';
+    return 3;
   }
   report.flush();
   return 0;
