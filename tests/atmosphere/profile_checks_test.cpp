@@ -1,0 +1,139 @@
+#include "atmosphere/profile_checks.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "atmosphere/altitude_cuts.h"
+#include "atmosphere/profiles.h"
+#include "util/deck_tokenizer.h"
+
+namespace dov {
+namespace {
+
+// The message of the InputError thrown by `f`, empty if none.
+template <typename F>
+std::string input_error(F f) {
+  try {
+    f();
+  } catch (const InputError& e) {
+    return e.what();
+  }
+  return "";
+}
+
+TEST(ProfileChecks, BuiltInProfilesAreValidUserProfiles) {
+  for (auto load : {tropic, midsum, midwin, subsum, subwin, us62}) {
+    DoviAtm atm;
+    load(atm);
+    EXPECT_EQ(input_error([&] { validate_user_profile(atm); }), "");
+  }
+}
+
+TEST(ProfileChecks, BrokenUserProfileNamesRecordAndLevel) {
+  struct Case {
+    const char* what;
+    void (*spoil)(DoviAtm&);
+    int level;
+    const char* words;
+  } cases[] = {
+      {"repeated altitude", [](DoviAtm& a) { a.altitude_km(12) = a.altitude_km(11); }, 12,
+       "altitude 10 km is not above that of level 11"},
+      {"altitudes reversed", [](DoviAtm& a) { a.altitude_km(34) = 90.0f; }, 34,
+       "altitude 90 km is not above"},
+      {"pressure rises", [](DoviAtm& a) { a.pressure_mb(5) = a.pressure_mb(4); }, 5,
+       "is not below that of level 4"},
+      {"zero pressure", [](DoviAtm& a) { a.pressure_mb(20) = 0.0f; }, 20,
+       "pressure 0 mb is not positive"},
+      {"negative pressure at 33", [](DoviAtm& a) { a.pressure_mb(33) = -1e-4f; }, 33,
+       "is not positive"},
+      {"negative top pressure", [](DoviAtm& a) { a.pressure_mb(34) = -1.0f; }, 34,
+       "pressure -1 mb is negative"},
+      {"zero top temperature", [](DoviAtm& a) { a.temperature_k(34) = 0.0f; }, 34,
+       "temperature 0 K is not positive"},
+      {"infinite density", [](DoviAtm& a) { a.h2o_density(3) = 1.0f / 0.0f; }, 3, "finite"},
+  };
+  for (const auto& c : cases) {
+    DoviAtm atm;
+    us62(atm);
+    c.spoil(atm);
+    const std::string msg = input_error([&] { validate_user_profile(atm); });
+    EXPECT_EQ(
+        msg.rfind("input error in record 3 (user profile) level " + std::to_string(c.level) + ": ",
+                  0),
+        0u)
+        << c.what << ": " << msg;
+    EXPECT_NE(msg.find(c.words), std::string::npos) << c.what << ": " << msg;
+  }
+}
+
+TEST(ProfileChecks, ZeroOrPositiveTopPressureIsAccepted) {
+  DoviAtm atm;
+  us62(atm);
+  atm.pressure_mb(34) = 1e-6f;
+  EXPECT_EQ(input_error([&] { validate_user_profile(atm); }), "");
+}
+
+// A user profile that starts 1 km up and ends at 80 km.
+DoviAtm raised_profile() {
+  DoviAtm atm;
+  us62(atm);
+  for (int k = 1; k <= 33; ++k) atm.altitude_km(k) = 1.0f + 0.75f * atm.altitude_km(k);
+  atm.altitude_km(34) = 80.0f;
+  return atm;
+}
+
+TEST(ProfileChecks, TargetOutsideTheProfileIsRejected) {
+  const DoviAtm atm = raised_profile();
+  EXPECT_EQ(input_error([&] { validate_target_altitude(atm, 5.0f); }), "");  // sea level
+  EXPECT_EQ(input_error([&] { validate_target_altitude(atm, 0.0f); }), "");
+  EXPECT_EQ(input_error([&] { validate_target_altitude(atm, -1.0f); }), "");  // on level 1
+  EXPECT_EQ(input_error([&] { validate_target_altitude(atm, -70.0f); }), "");
+
+  const std::string low = input_error([&] { validate_target_altitude(atm, -0.5f); });
+  EXPECT_EQ(low,
+            "input error in record 6 (target altitude): the target at 0.5 km lies below level 1 "
+            "of the profile (1 km)");
+  const std::string high = input_error([&] { validate_target_altitude(atm, -100.0f); });
+  EXPECT_EQ(high,
+            "input error in record 6 (target altitude): the target at 99.99 km is not below "
+            "level 34 of the profile (80 km)");
+  // Between level 33 (75 km) and a zero-pressure level 34 the pressure is undefined.
+  const std::string top = input_error([&] { validate_target_altitude(atm, -77.0f); });
+  EXPECT_NE(top.find("record 6 (target altitude)"), std::string::npos) << top;
+  EXPECT_NE(top.find("level 33"), std::string::npos) << top;
+}
+
+// With a positive top pressure the top layer has a log-linear pressure and
+// the target may lie in it.
+TEST(ProfileChecks, TargetInATopLayerWithPressureIsCut) {
+  DoviAtm atm = raised_profile();
+  atm.pressure_mb(34) = 1e-5f;
+  EXPECT_EQ(input_error([&] { validate_target_altitude(atm, -77.0f); }), "");
+  const TargetCut cut = pressure(atm, -77.0f);
+  EXPECT_GT(atm.pressure_mb(1), 1e-5f);
+  EXPECT_LT(atm.pressure_mb(1), 3.008e-4f);
+  for (int k = 2; k <= 34; ++k) EXPECT_GT(atm.altitude_km(k), atm.altitude_km(k - 1));
+  EXPECT_TRUE(std::isfinite(cut.above.uh2o));
+  EXPECT_TRUE(std::isfinite(cut.above.uo3));
+}
+
+TEST(ProfileChecks, PlaneAtOrAboveTheTopIsRejected) {
+  DoviAtm atm;
+  us62(atm);
+  for (float h : {0.1f, 50.0f, 99.9f}) {
+    EXPECT_EQ(input_error([&] { validate_plane_altitude(atm, h); }), "") << h;
+  }
+  const DoviAtm low_top = raised_profile();
+  EXPECT_EQ(input_error([&] { validate_plane_altitude(low_top, 78.0f); }), "");
+  const std::string msg = input_error([&] { validate_plane_altitude(low_top, 79.0f); });
+  EXPECT_EQ(msg.rfind("input error in record 7 (sensor altitude): the plane at 80 km", 0), 0u)
+      << msg;
+  EXPECT_NE(msg.find("level 34 of the profile (80 km)"), std::string::npos) << msg;
+  const std::string far = input_error([&] { validate_plane_altitude(low_top, 99.5f); });
+  EXPECT_NE(far.find("the plane at 1000 km"), std::string::npos) << far;
+}
+
+}  // namespace
+}  // namespace dov
