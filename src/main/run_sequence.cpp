@@ -5,7 +5,7 @@
 
 #include "main/deck_reader.h"
 #include "main/run.h"
-#include "main/summary.h"
+#include "main/report.h"
 #include "spectra/equivwl.h"
 
 namespace dov {
@@ -64,7 +64,7 @@ int run_scene(std::istream& deck, std::ostream& report, std::ostream& errors) {
       report.flush();
       return 0;
     }
-    write_summary(*run);
+    write_conditions(*run);
   } catch (const InputError& e) {
     report.flush();
     errors << "dov: " << e.what() << '\n';

@@ -1,0 +1,119 @@
+#include "main/report.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "main/band_results.h"
+#include "tests/main/deck_test_support.h"
+
+namespace dov {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Deck;
+using testing::read_deck;
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+// Every report line is framed ("*" in columns 1 and 79), a rule of 79
+// asterisks, empty, or the one line holding a single blank.
+void expect_framed(const std::string& report, const std::string& what) {
+  int line_no = 0;
+  for (const std::string& l : lines_of(report)) {
+    ++line_no;
+    if (l.empty() || l == " " || l == "*") continue;
+    EXPECT_EQ(l.size(), 79u) << what << " line " << line_no << ": [" << l << "]";
+    EXPECT_EQ(l.front(), '*') << what << " line " << line_no << ": [" << l << "]";
+    EXPECT_EQ(l.back(), '*') << what << " line " << line_no << ": [" << l << "]";
+  }
+}
+
+std::string conditions_of(const std::string& deck) {
+  auto r = read_deck(deck);
+  EXPECT_EQ(r->error, "");
+  std::ostringstream os;
+  dov::Run& run = *r->run;
+  Report report(os);
+  run.report = report;
+  write_conditions(run);
+  return os.str();
+}
+
+TEST(Report, ConditionsOfEveryExampleAreFramed) {
+  for (const auto& entry : fs::directory_iterator(fs::path(DOV_SOURCE_DIR) / "examples")) {
+    if (entry.path().extension() != ".deck") continue;
+    std::ifstream in(entry.path());
+    std::stringstream ss;
+    ss << in.rdbuf();
+    expect_framed(conditions_of(ss.str()), entry.path().filename().string());
+  }
+}
+
+TEST(Report, ResultsBlockIsFramed) {
+  auto r = read_deck(Deck{}.str());
+  std::ostringstream os;
+  r->run->report = Report(os);
+  BandResults res;
+  res.toa_refl = 0.1234567f;
+  res.tau.ray = 0.0972f;
+  res.pol_degree.tot = 45.5f;
+  write_results(*r->run, res);
+  expect_framed(os.str(), "results");
+  EXPECT_NE(os.str().find("*       apparent reflectance  0.1234567"), std::string::npos);
+  EXPECT_NE(os.str().find("*      optical depth total:     0.09720"), std::string::npos);
+  EXPECT_NE(os.str().find("\n \n\n\n\n\n"), std::string::npos);
+}
+
+TEST(Report, UserGeometryShowsMonthAndDayOnly) {
+  const std::string text = conditions_of(Deck{}.str());
+  EXPECT_NE(text.find("*   month:  6 day :  21"), std::string::npos) << text;
+  EXPECT_EQ(text.find("universal time"), std::string::npos);
+  EXPECT_NE(text.find(" DOV version 1.1 "), std::string::npos);
+}
+
+TEST(Report, AerosolAmountLines) {
+  const std::string none = conditions_of(Deck{.aerosol = "0\n"}.str());
+  EXPECT_NE(none.find("no aerosols computed"), std::string::npos);
+  EXPECT_EQ(none.find("visibility"), std::string::npos);
+  EXPECT_EQ(none.find("opt. thick."), std::string::npos);
+
+  const std::string depth = conditions_of(Deck{.amount = "0\n0.2\n"}.str());
+  // A given depth still has a (derived) visibility above 1e-6: the visibility line.
+  EXPECT_NE(depth.find(" visibility :"), std::string::npos);
+
+  const std::string profile =
+      conditions_of(Deck{.aerosol = "-1\n2\n1 0.2 1\n2 0.1 2\n", .amount = ""}.str());
+  EXPECT_NE(profile.find("user-defined aerosol profile: 2 layers"), std::string::npos) << profile;
+  EXPECT_NE(profile.find("*                1        1.0             0.200                Maritime"),
+            std::string::npos)
+      << profile;
+  EXPECT_EQ(profile.find("visibility"), std::string::npos);
+}
+
+TEST(Report, FileNamesAreCutToThirtyColumns) {
+  const std::string name(40, 'n');
+  const std::string text = conditions_of(Deck{.aerosol = "12\n" + name + "\n"}.str());
+  EXPECT_NE(text.find("*" + std::string(20, ' ') + std::string(30, 'n') + " "), std::string::npos);
+  const std::string shortname = conditions_of(Deck{.aerosol = "12\nab.mie\n"}.str());
+  EXPECT_NE(shortname.find("*" + std::string(20 + 24, ' ') + "ab.mie"), std::string::npos);
+}
+
+TEST(Report, GroundSensorPrintsThePlaneSection) {
+  const std::string text = conditions_of(Deck{.sensor = "0\n"}.str());
+  EXPECT_NE(text.find(" plane simulation description "), std::string::npos);
+  EXPECT_NE(text.find(" plane  altitude absolute [km]  0.000"), std::string::npos);
+  const std::string satellite = conditions_of(Deck{}.str());
+  EXPECT_EQ(satellite.find(" plane simulation description "), std::string::npos);
+}
+
+}  // namespace
+}  // namespace dov
