@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "atmosphere/altitude_cuts.h"
@@ -52,7 +53,8 @@ TEST(ProfileChecks, BrokenUserProfileNamesRecordAndLevel) {
        "pressure -1 mb is negative"},
       {"zero top temperature", [](DoviAtm& a) { a.temperature_k(34) = 0.0f; }, 34,
        "temperature 0 K is not positive"},
-      {"infinite density", [](DoviAtm& a) { a.h2o_density(3) = 1.0f / 0.0f; }, 3, "finite"},
+      {"infinite density",
+       [](DoviAtm& a) { a.h2o_density(3) = std::numeric_limits<float>::infinity(); }, 3, "finite"},
   };
   for (const auto& c : cases) {
     DoviAtm atm;
