@@ -1,0 +1,192 @@
+#include "aerosol/mie.h"
+
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+#include "aerosol/exscphase.h"
+#include "aerosol/phase_grid.h"
+#include "util/deck_tokenizer.h"
+
+namespace dov {
+
+namespace {
+
+constexpr float pi_32 = 3.1415927f;
+
+[[noreturn]] void bad_distribution(const std::string& message) {
+  throw InputError("input error in record 4 (size distributions): " + message);
+}
+
+void check_input(int aer_model, const MieIn& in) {
+  if (aer_model < 8 || aer_model > 11) {
+    throw std::invalid_argument("mie: aerosol model " + std::to_string(aer_model) +
+                                " is not a size distribution");
+  }
+  if (in.n_dist < 1 || in.n_dist > max_dist) {
+    bad_distribution("n_dist must be between 1 and " + std::to_string(max_dist) + ", found " +
+                     std::to_string(in.n_dist));
+  }
+  if (aer_model == 11 && (in.n_radii < 0 || in.n_radii > max_radii)) {
+    bad_distribution("n_radii must be at most " + std::to_string(max_radii) + ", found " +
+                     std::to_string(in.n_radii));
+  }
+  // The radius grid is geometric: from a radius of 0 or below it never advances.
+  if (!(in.r_min > 0.0f)) {
+    bad_distribution("the smallest radius must be positive, found " + std::to_string(in.r_min) +
+                     " um");
+  }
+}
+
+}  // namespace
+
+double size_distribution(int aer_model, const MieIn& in, int i, double r) {
+  switch (aer_model) {
+    case 8: {  // log-normal in log10 r, normalised to one particle
+      const double a = std::log10(r / static_cast<double>(in.dist_p1(i)));
+      const double s = std::log10(static_cast<double>(in.dist_p2(i)));
+      return std::exp(-(a * a / (s * s)) * 0.5) / 2.5066282746310002 / 2.302585092994046 / r / s;
+    }
+    case 9: {  // modified gamma
+      const double u = static_cast<double>(in.dist_p2(i)) * std::pow(r, in.dist_p3(i));
+      return u < 300.0 ? std::pow(r, in.dist_p1(i)) * std::exp(-u) : 0.0;
+    }
+    case 10:  // Junge power law, flat below 0.1 um
+      return r > 0.1 ? std::pow(r, -in.dist_p1(i)) : std::pow(0.1, -in.dist_p1(i));
+    case 11: {  // sun-photometer table: linear inside the table, 0 outside
+      if (in.n_radii < 2) return 0.0;
+      const double close = static_cast<double>(1.0e-06f);
+      double n = 0.0;
+      for (int k = 2; k <= in.n_radii; ++k) {
+        if (r - in.sp_radius(k) < close) {
+          n = in.sp_density(k - 1) + (in.sp_density(k) - in.sp_density(k - 1)) *
+                                         (r - in.sp_radius(k - 1)) /
+                                         (in.sp_radius(k) - in.sp_radius(k - 1));
+          break;
+        }
+      }
+      // a volume distribution dV/dr turned into a number distribution
+      return (n * 3.0) / (r * pi_32 * r * r * r * 4.0);
+    }
+    default:
+      return 0.0;
+  }
+}
+
+MieIntegrals mie(int aer_model, const WlArray& wl_disc, DoviCoef& coef, DoviAerbas& aerbas,
+                 int pol_mode, MieIn& in, const NumQuad& num_quad, Report& report) {
+  check_input(aer_model, in);
+  const int n_dist = in.n_dist;
+  const int n_quad = num_quad.n_quad;
+
+  // 1. Cleared coefficient rows and accumulators (64-bit).
+  for (int i = 1; i <= n_dist; ++i) {
+    for (int l = 1; l <= n_wl_disc; ++l) {
+      coef.comp_ext(i, l) = 0.0f;
+      coef.comp_sca(i, l) = 0.0f;
+      coef.comp_asym(i, l) = 0.0f;
+    }
+  }
+  OffsetArray2<double, 1, n_wl_disc, 1, max_dist> ext_acc;
+  OffsetArray2<double, 1, n_wl_disc, 1, max_dist> sca_acc;
+  OffsetArray<DynOffsetArray2<double>, 1, max_dist> phase_acc_i;
+  OffsetArray<DynOffsetArray2<double>, 1, max_dist> phase_acc_q;
+  OffsetArray<DynOffsetArray2<double>, 1, max_dist> phase_acc_u;
+  for (int i = 1; i <= n_dist; ++i) {
+    phase_acc_i(i) = DynOffsetArray2<double>(1, n_wl_disc, 1, n_quad);
+    if (pol_mode != 0) {
+      phase_acc_q(i) = DynOffsetArray2<double>(1, n_wl_disc, 1, n_quad);
+      phase_acc_u(i) = DynOffsetArray2<double>(1, n_wl_disc, 1, n_quad);
+    }
+  }
+  MieIntegrals integ;
+
+  // 2. The angle grid and its weights.
+  const PhaseGrid grid = phase_grid(n_quad);
+
+  // 3. Radius integration, rectangle sums on the geometric grid.
+  MieSeries series;
+  PhaseValues p_i, p_q, p_u;
+  for (int i = 1; i <= n_dist; ++i) {
+    double r = in.r_min;
+    do {
+      const double dr = r * mie_radius_step;
+      const double n = size_distribution(aer_model, in, i, r);
+      const double g = dr * n * pi_32 * (r * r);
+      integ.number(i) += dr * n;
+      for (int l = 1; l <= n_wl_disc; ++l) {
+        const double x = 2.0f * pi_32 * r / wl_disc(l);
+        const MieEfficiencies q = exscphase(x, in.refr_real(l, i), in.refr_imag(l, i), p_i, p_q,
+                                            p_u, pol_mode, grid, series, report);
+        ext_acc(l, i) += g * q.q_ext;
+        sca_acc(l, i) += g * q.q_sca;
+        for (int j = 1; j <= n_quad; ++j) {
+          phase_acc_i(i)(l, j) += p_i(j) * 4.0 * g;
+          if (pol_mode != 0) {
+            phase_acc_q(i)(l, j) += p_q(j) * 4.0 * g;
+            phase_acc_u(i)(l, j) += p_u(j) * 4.0 * g;
+          }
+        }
+      }
+      integ.volume(i) = static_cast<float>(integ.volume(i) + r * r * r * n * dr);
+      r = r + dr;
+    } while (r < in.r_max);
+  }
+
+  // 4. Number fractions from the volume shares.
+  for (int i = 1; i <= n_dist; ++i) {
+    integ.volume(i) = integ.volume(i) * 12.566371f / 3.0f;
+    if (!(integ.volume(i) > 0.0f)) {
+      bad_distribution("distribution " + std::to_string(i) +
+                       " holds no particles between r_min and r_max");
+    }
+  }
+  float sum = 0.0f;
+  for (int i = 1; i <= n_dist; ++i) sum += in.dist_weight(i) / integ.volume(i);
+  if (!(sum > 0.0f)) bad_distribution("the densities of the distributions sum to 0");
+  for (int i = 1; i <= n_dist; ++i) {
+    in.dist_weight(i) = (in.dist_weight(i) / integ.volume(i)) / sum;
+  }
+
+  // 5. Mixture coefficients.
+  for (int l = 1; l <= n_wl_disc; ++l) {
+    for (int i = 1; i <= n_dist; ++i) {
+      coef.comp_ext(1, l) += static_cast<float>(ext_acc(l, i)) * in.dist_weight(i);
+      coef.comp_sca(1, l) += static_cast<float>(sca_acc(l, i)) * in.dist_weight(i);
+    }
+  }
+
+  // 6. Phase matrix normalised by the scattering, asymmetry by quadrature.
+  auto mix = [&](const OffsetArray<DynOffsetArray2<double>, 1, max_dist>& acc, int l, int j) {
+    float s = 0.0f;
+    for (int i = 1; i <= n_dist; ++i) s += static_cast<float>(in.dist_weight(i) * acc(i)(l, j));
+    return s / coef.comp_sca(1, l);
+  };
+  for (int l = 1; l <= n_wl_disc; ++l) {
+    for (int j = 1; j <= n_quad; ++j) {
+      aerbas.base_phase_i(l, j) = mix(phase_acc_i, l, j);
+      if (pol_mode != 0) {
+        aerbas.base_phase_q(l, j) = mix(phase_acc_q, l, j);
+        aerbas.base_phase_u(l, j) = mix(phase_acc_u, l, j);
+      }
+    }
+    float moment = 0.0f;
+    float total = 0.0f;
+    for (int j = 1; j <= n_quad; ++j) {
+      moment += aerbas.base_phase_i(l, j) * grid.mu(j) * grid.weight(j);
+      total += grid.weight(j) * aerbas.base_phase_i(l, j);
+    }
+    coef.comp_asym(1, l) = moment / total;
+  }
+
+  // 7. Per particle of distribution i (row 1 carries the whole mixture).
+  for (int i = 1; i <= n_dist; ++i) {
+    for (int l = 1; l <= n_wl_disc; ++l) {
+      coef.comp_ext(i, l) = static_cast<float>(coef.comp_ext(i, l) / integ.number(i));
+      coef.comp_sca(i, l) = static_cast<float>(coef.comp_sca(i, l) / integ.number(i));
+    }
+  }
+  return integ;
+}
+
+}  // namespace dov

@@ -1,0 +1,39 @@
+// Optical properties of user size distributions by Mie theory (aerosol codes
+// 8 log-normal, 9 modified gamma, 10 Junge power law, 11 sun photometer).
+#pragma once
+
+#include "aerosol/aer_records.h"
+#include "aerosol/mie_in.h"
+#include "transfer/disc_records.h"
+#include "util/offset_array.h"
+#include "util/report_format.h"
+
+namespace dov {
+
+// Radii advance by the factor 10^0.011 (0.011 as a 32-bit value): dr = r x this.
+inline constexpr double mie_radius_step = 0.025651926110642265;
+
+// n(r) of distribution i (radius in um) for the model code.
+double size_distribution(int aer_model, const MieIn& mie_in, int i, double r);
+
+// The radius integrals of each distribution: sum of n(r) dr, and the mean
+// particle volume (4 pi / 3) sum r^3 n(r) dr in um^3 (32-bit).
+struct MieIntegrals {
+  OffsetArray<double, 1, max_dist> number;
+  OffsetArray<float, 1, max_dist> volume;
+};
+
+// mie: integrates the Mie series over radius (r_min to r_max) for each of the
+// n_dist distributions at the 20 wavelengths and mixes them by number. Writes
+// row 1 of comp_ext and comp_sca (um^2 per particle of distribution 1) and of
+// comp_asym (by quadrature on the angle grid), base_phase_i (and with pol_mode
+// non-zero base_phase_q, base_phase_u) at j = 1..n_quad, the phase function
+// integrating to 2 over the cosine, and replaces dist_weight by the number
+// fractions. A size distribution without particles in the radius range, a
+// non-positive r_min, counts beyond the table sizes or log-normal shares that
+// sum to zero throw InputError; a term count beyond the series limit writes
+// the fatal Mie message on `report` and ends the run.
+MieIntegrals mie(int aer_model, const WlArray& wl_disc, DoviCoef& coef, DoviAerbas& aerbas,
+                 int pol_mode, MieIn& mie_in, const NumQuad& num_quad, Report& report);
+
+}  // namespace dov
