@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "main/deck_hooks.h"
+#include "atmosphere/profile_checks.h"
 #include "spectra/band_catalogue.h"
 #include "spectra/ground.h"
 
@@ -87,6 +87,10 @@ void DeckReader::read_atmosphere(Run& run) {
   RunConfig& c = run.cfg;
   tok_.begin_record("3", "atmospheric model");
   c.atm_model = tok_.read_int("atm_model");
+  // Codes beyond 8 would leave the run without any profile.
+  if (c.atm_model < 0 || c.atm_model > 8) {
+    tok_.fail("atm_model must be between 0 and 8, found " + std::to_string(c.atm_model));
+  }
   if (c.atm_model == 7) {
     DoviAtm& a = run.dovi_atm;
     for (int k = 1; k <= n_levels; ++k) {
@@ -97,7 +101,7 @@ void DeckReader::read_atmosphere(Run& run) {
       a.h2o_density(k) = tok_.read_real("water-vapour density (g/m3)");
       a.o3_density(k) = tok_.read_real("ozone density (g/m3)");
     }
-    check_user_profile(a);
+    validate_user_profile(a);
   } else if (c.atm_model == 8) {
     tok_.begin_record("3", "user water-vapour and ozone contents");
     c.uh2o = tok_.read_real("uh2o (g/cm2)");
@@ -160,6 +164,12 @@ void DeckReader::read_aerosol_model(Run& run) {
       p.aer_alt(k - 1) = top;
       c.aod550 += depth;
     }
+  }
+
+  // Codes beyond 12 (or a negative code on the last profile layer) name no
+  // aerosol model.
+  if (c.aer_model < 0 || c.aer_model > 12) {
+    tok_.fail("aer_model must be between 0 and 12, found " + std::to_string(c.aer_model));
   }
 
   OffsetArray<float, 1, 4>& f = c.mix_fractions;

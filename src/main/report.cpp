@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "atmosphere/profiles.h"
 #include "main/band_results.h"
 #include "main/run.h"
 #include "spectra/band_catalogue.h"
@@ -20,16 +21,6 @@ std::string padded(std::string s, std::size_t n) {
 std::string until_blank(const std::string& s) {
   return s.substr(0, static_cast<std::size_t>(name_length(s)));
 }
-
-const char* const atmid[7] = {
-    "no absorption computed",
-    "tropical            (uh2o=4.12g/cm2,uo3=.247cm-atm)",
-    "midlatitude summer  (uh2o=2.93g/cm2,uo3=.319cm-atm)",
-    "midlatitude winter  (uh2o=.853g/cm2,uo3=.395cm-atm)",
-    "subarctic  summer   (uh2o=2.10g/cm2,uo3=.480cm-atm)",
-    "subarctic  winter   (uh2o=.419g/cm2,uo3=.480cm-atm)",
-    "us  standard 1962   (uh2o=1.42g/cm2,uo3=.344cm-atm)",
-};
 
 const char* const ground_labels[8] = {
     " user defined spectral reflectance     ", " monochromatic reflectance ",
@@ -167,7 +158,7 @@ void write_atmosphere(Run& run) {
   title_pair(out, 22, " atmospheric model description ", " ----------------------------- ");
   if (c.atm_model >= 0 && c.atm_model <= 6) {
     out.line().text("*").x(10).text(" atmospheric model identity : ").tab(79).text("*");
-    out.line().text("*").x(15).a(51, padded(atmid[c.atm_model], 51)).tab(79).text("*");
+    out.line().text("*").x(15).a(51, atmid[c.atm_model]).tab(79).text("*");
   } else if (c.atm_model == 7) {
     out.line().text("*").text(" atmospheric model identity : ").tab(79).text("*");
     out.line().text("*").x(12).text(" user defined atmospheric model  ").tab(79).text("*");

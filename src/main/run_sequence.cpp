@@ -3,12 +3,133 @@
 #include <exception>
 #include <memory>
 
+#include "atmosphere/altitude_cuts.h"
+#include "atmosphere/profile_checks.h"
+#include "atmosphere/profiles.h"
+#include "geometry/derived_geometry.h"
+#include "geometry/satellite_geometry.h"
+#include "geometry/sun_distance.h"
 #include "main/deck_reader.h"
-#include "main/run.h"
 #include "main/report.h"
+#include "main/run.h"
 #include "spectra/equivwl.h"
 
 namespace dov {
+
+namespace {
+
+// Angles of a satellite mode (geometry codes 1 to 7).
+void satellite_geometry(Run& run) {
+  RunConfig& c = run.cfg;
+  ObservationGeometry g{c.solar_zenith, c.solar_azimuth, c.view_zenith,
+                        c.view_azimuth, c.longitude,     c.latitude};
+  DoviIer& ier = run.dovi_ier;
+  Report& out = run.report;
+  switch (c.geom_code) {
+    case 1:
+      posmto(ier, out, c.month, c.day, c.universal_time, c.column, c.line, g);
+      break;
+    case 2:
+      posge(ier, out, c.month, c.day, c.universal_time, c.column, c.line, g);
+      break;
+    case 3:
+      posgw(ier, out, c.month, c.day, c.universal_time, c.column, c.line, g);
+      break;
+    case 4:
+    case 5:
+      posnoa(ier, out, c.month, c.day, c.universal_time, c.column, c.node_longitude, c.node_time,
+             c.am_pm, g);
+      break;
+    case 6:
+      posspo(ier, out, c.month, c.day, c.universal_time, c.longitude, c.latitude, g);
+      break;
+    case 7:
+      poslan(ier, out, c.month, c.day, c.universal_time, c.longitude, c.latitude, g);
+      break;
+    default:
+      return;
+  }
+  c.solar_zenith = g.solar_zenith;
+  c.solar_azimuth = g.solar_azimuth;
+  c.view_zenith = g.view_zenith;
+  c.view_azimuth = g.view_azimuth;
+  c.longitude = g.longitude;
+  c.latitude = g.latitude;
+}
+
+void load_profile(Run& run) {
+  DoviAtm& atm = run.dovi_atm;
+  switch (run.cfg.atm_model) {
+    case 1:
+      tropic(atm);
+      break;
+    case 2:
+      midsum(atm);
+      break;
+    case 3:
+      midwin(atm);
+      break;
+    case 4:
+      subsum(atm);
+      break;
+    case 5:
+      subwin(atm);
+      break;
+    case 0:
+    case 6:
+    case 8:
+      us62(atm);
+      break;
+    default:
+      break;  // 7: the deck's own profile
+  }
+}
+
+// Target above sea level: the profile is cut there; the columns above it are
+// the profile's, or the references of the user contents.
+void cut_at_target(Run& run) {
+  RunConfig& c = run.cfg;
+  if (c.target_altitude <= 0.0f) return;
+  const float deck_value = -c.target_altitude;
+  validate_target_altitude(run.dovi_atm, deck_value);
+  const TargetCut t = pressure(run.dovi_atm, deck_value);
+  c.target_altitude = t.target_altitude;
+  if (c.atm_model == 8) {
+    c.ref_uh2o = t.above.uh2o;
+    c.ref_uo3 = t.above.uo3;
+  } else {
+    c.uh2o = t.above.uh2o;
+    c.uo3 = t.above.uo3;
+  }
+}
+
+// The profile below a plane and the columns under it (records 7 and 7a).
+void plane_profile(Run& run) {
+  RunConfig& c = run.cfg;
+  validate_plane_altitude(run.dovi_atm, c.plane_altitude);
+  const PlaneCut p = presplane(run.dovi_atm, run.dovi_planesim, c.plane_altitude);
+  c.plane_altitude = p.plane_altitude;
+  c.ray_fraction = p.ray_fraction;
+  if (c.plane_uh2o >= 0.0f) {
+    // The deck gives the columns below the plane; the profile's are the references.
+    c.plane_ref_uh2o = p.below.uh2o;
+    c.plane_ref_uo3 = p.below.uo3;
+    c.sensor_code = 8;
+  } else {
+    c.plane_uh2o = p.below.uh2o;
+    c.plane_uo3 = p.below.uo3;
+    c.sensor_code = 2;
+    if (c.atm_model == 8) {
+      c.plane_ref_uh2o = c.plane_uh2o;
+      c.plane_ref_uo3 = c.plane_uo3;
+      c.plane_uh2o = c.plane_uh2o * c.uh2o / c.ref_uh2o;
+      c.plane_uo3 = c.plane_uo3 * c.uo3 / c.ref_uo3;
+      c.sensor_code = 8;
+    }
+  }
+}
+
+}  // namespace
 
 bool read_and_prepare(Run& run, DeckReader& deck) {
   RunConfig& c = run.cfg;
@@ -16,27 +137,49 @@ bool read_and_prepare(Run& run, DeckReader& deck) {
 
   // Geometry: the angles, from the deck or from a satellite mode.
   deck.read_geometry(run);
+  satellite_geometry(run);
   if (run.dovi_ier.error_flag == 1) return false;
+  d.sun_distance_factor = 1.0f;
+  d.sun_distance_factor = varsol(c.day, c.month);
+  const DerivedGeometry g =
+      derived_geometry(c.solar_zenith, c.solar_azimuth, c.view_zenith, c.view_azimuth);
+  d.rel_azimuth_deg = g.rel_azimuth_deg;
+  d.rel_azimuth = g.rel_azimuth;
+  d.mu_s = g.mu_s;
+  d.mu_v = g.mu_v;
+  d.cos_scatter = g.cos_scatter;
+  d.scatter_angle = g.scatter_angle;
+  c.uh2o = 0.0f;
+  c.uo3 = 0.0f;
 
+  // Atmosphere.
   deck.read_atmosphere(run);
+  load_profile(run);
 
+  // Aerosols.
   d.pol_mode = 1;
   deck.read_aerosol_model(run);
   deck.read_aerosol_amount(run);
 
+  // Target and sensor altitudes.
   deck.read_target_altitude(run);
-
+  cut_at_target(run);
   deck.read_sensor_altitude(run);
   if (c.sensor_code == 2 || c.sensor_code == 8) {
+    plane_profile(run);
     if (run.dovi_ier.error_flag == 1) return false;
+    c.sensor_height = run.dovi_planesim.altitude_km(34) - run.dovi_atm.altitude_km(1);
+    c.sensor_pressure = run.dovi_planesim.pressure_mb(34);
     deck.read_plane_aerosol(run);
   }
 
+  // Band.
   run.dovi_ffu.filter.fill(1.0f);
   deck.read_band(run);
   d.wl_eq = c.band_code == -1 ? c.wl_mono
                               : equivwl(c.first_step, c.last_step, step, run.dovi_ffu, run.report);
 
+  // Ground.
   deck.read_ground_type(run);
   if (c.ground_inhomogeneous <= 0) {
     deck.read_brdf_flag(run);

@@ -99,7 +99,7 @@ TEST(AerosolProfile, TwoLayersFromTheGroundUp) {
   EXPECT_EQ(run.cfg.deck_aer_layers, 2);
   EXPECT_EQ(run.cfg.deck_layer_thickness(1), 1.0f);  // deck order: the lowest first
   EXPECT_EQ(run.cfg.deck_layer_od55(2), 0.1f);
-  EXPECT_EQ(run.cfg.aer_model, 2);                  // the last layer's model
+  EXPECT_EQ(run.cfg.aer_model, 2);  // the last layer's model
   EXPECT_EQ(run.cfg.mix_fractions(3), 0.95f);
   // No visibility record: the next value read is the target altitude.
   EXPECT_EQ(run.cfg.target_altitude, 0.0f);
@@ -114,9 +114,6 @@ TEST(AerosolModel, StandardAndUserMixtures) {
   ASSERT_EQ(user->error, "");
   EXPECT_EQ(user->run->cfg.mix_fractions(1), 0.1f);
   EXPECT_EQ(user->run->cfg.mix_fractions(4), 0.4f);
-  auto odd = read_deck(Deck{.aerosol = "13\n"}.str());
-  EXPECT_EQ(odd->run->cfg.mix_fractions(1), 0.70f);  // passed on as continental
-  EXPECT_EQ(odd->run->num_quad.n_quad, 0);           // without an angle count
 }
 
 std::string indices(double real, double imag) {
@@ -447,6 +444,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"real for an integer", Deck{.geometry = "0\n30 0 20 90 6.0 21\n"}.str(), "record 2",
                 "integer"},
         BadCase{"real code", Deck{.atmosphere = "2.5\n"}.str(), "record 3", "\"2.5\""},
+        BadCase{"atmosphere code 9", Deck{.atmosphere = "9\n"}.str(), "record 3", "9"},
+        BadCase{"aerosol code 13", Deck{.aerosol = "13\n"}.str(), "record 4", "13"},
+        BadCase{"negative code on the top layer",
+                Deck{.aerosol = "-1\n1\n1 0.2 -1\n", .amount = ""}.str(), "record 4b", "-1"},
         BadCase{"51 layers", Deck{.aerosol = "-1\n51\n"}.str(), "record 4a", "51"},
         BadCase{"no layers", Deck{.aerosol = "-1\n0\n"}.str(), "record 4a", "0"},
         BadCase{"5 distributions", Deck{.aerosol = "8\n0.01 10 5\n"}.str(), "record 4", "n_dist"},

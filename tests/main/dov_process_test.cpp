@@ -66,6 +66,21 @@ TEST(DovProcess, UnreadableDeckGivesOneErrorLineAndStatus2) {
   EXPECT_NE(o.err.find("\"abc\""), std::string::npos) << o.err;
 }
 
+TEST(DovProcess, GeometryErrorStopsTheRunQuietly) {
+  // Only records 1 and 2: nothing more is read, nothing but the message written.
+  struct Case {
+    const char* deck;
+    const char* message;
+  };
+  for (const Case& c : {Case{"1\n3 21 12.0 1 1\n", "no possibility to compute lat. and long.\n"},
+                        Case{"6\n6 21 0.0 0.0 45.0\n", "The sun is not raised\n"}}) {
+    Outcome o = run_dov_text(c.deck);
+    EXPECT_EQ(o.status, 0) << c.deck;
+    EXPECT_EQ(o.out, c.message) << c.deck;
+    EXPECT_EQ(o.err, "") << c.deck;
+  }
+}
+
 TEST(DovProcess, TruncatedDecksNeverCrash) {
   // Every prefix of a complete deck that stops before record 14 is an input
   // error; the complete deck (record 14 absent) runs.
