@@ -58,6 +58,24 @@ TEST(GeometryRecord, SatelliteLayoutsReadTheirValues) {
   EXPECT_EQ(spot->run->cfg.latitude, 43.6f);
 }
 
+TEST(GeometryRecord, EverySatelliteModeGetsThroughTheAltitudeStages) {
+  for (const char* geometry :
+       {"1\n3 21 12.0 2400 1200\n", "2\n6 21 17.0 6000 8000\n", "3\n6 21 21.0 6000 8000\n",
+        "4\n6 15 9.5 1024 -100.0 8.5\n", "5\n6 15 17.6 1000 -60.0 17.5\n",
+        "6\n5 10 10.5 1.44 43.6\n", "7\n8 1 15.0 -100.0 40.0\n"}) {
+    auto r = read_deck(
+        Deck{.geometry = geometry, .target = "-0.8\n", .sensor = "-2.5\n-1 -1\n-1\n"}.str());
+    ASSERT_EQ(r->error, "") << geometry;
+    EXPECT_TRUE(r->completed) << geometry << r->report.str();
+    EXPECT_EQ(r->run->dovi_ier.error_flag, 0) << geometry;
+    EXPECT_GT(r->run->cfg.solar_zenith, 0.0f) << geometry;
+    EXPECT_LT(r->run->cfg.solar_zenith, 90.0f) << geometry;
+    EXPECT_LT(r->run->cfg.view_zenith, 90.0f) << geometry;
+    EXPECT_FLOAT_EQ(r->run->cfg.sensor_height, 2.5f) << geometry;
+    EXPECT_GT(r->run->derived.sun_distance_factor, 0.96f) << geometry;
+  }
+}
+
 // ----------------------------------------------------- atmosphere, aerosol
 
 TEST(AtmosphereRecord, UserContentsAreStored) {
