@@ -41,7 +41,7 @@ struct MieFixture : ::testing::Test {
 using AerosolMie = MieFixture;
 
 struct Basic {
-  const char* name;
+  const char* id;
   int index_column;  // real part in refractive_indices.txt; imaginary part next
   float r_mode, sigma;
   const char *volume, *ext, *sca, *asym, *phase_180, *phase_90, *phase_0;
@@ -51,35 +51,38 @@ struct Basic {
 // refractive indices, integrated from 0.001 to 20 um, against their published
 // values at 0.55 um.
 const Basic kBasic[] = {
-    {"dust-like", 1, 0.471f, 2.512f, "18.28599", "8.52", "6.215", "0.817", "0.496", "0.1283",
-     "2096"},
-    {"water-soluble", 3, 0.0285f, 2.239f, "1.8273731E-03", "1.0540E-02", "1.0145E-02", "0.638",
-     "0.3249", "0.298", "12.0"},
-    {"oceanic", 5, 0.3f, 2.51f, "4.9980903", "3.6587", "3.6587", "0.784", "0.5889", "0.1093",
-     "740.1"},
+    {"dust", 1, 0.471f, 2.512f, "18.28599", "8.52", "6.215", "0.817", "0.496", "0.1283", "2096"},
+    {"wate", 3, 0.0285f, 2.239f, "1.8273731E-03", "1.0540E-02", "1.0145E-02", "0.638", "0.3249",
+     "0.298", "12.0"},
+    {"ocea", 5, 0.3f, 2.51f, "4.9980903", "3.6587", "3.6587", "0.784", "0.5889", "0.1093", "740.1"},
     {"soot", 7, 0.0118f, 2.0f, "6.0563041E-05", "5.5416E-04", "1.1566E-04", "0.337", "0.6066",
      "0.6184", "3.533"},
 };
 
-TEST_F(AerosolMie, BasicComponentsFromTheirSizeDistributions) {
-  for (const Basic& b : kBasic) {
-    SCOPED_TRACE(b.name);
-    MieIn in = log_normal(0.001f, 20.0f, b.r_mode, b.sigma, 0.0f, 0.0f);
-    for (int l = 1; l <= n_wl_disc; ++l) {
-      in.refr_real(l, 1) = data::aerosol_refractive_indices[15 * (l - 1) + b.index_column];
-      in.refr_imag(l, 1) = data::aerosol_refractive_indices[15 * (l - 1) + b.index_column + 1];
-    }
-    const MieIntegrals integ = run(8, in);
-    EXPECT_TRUE(agrees(integ.volume(1), b.volume, 5e-4));
-    EXPECT_TRUE(agrees(rec.coef->comp_ext(1, l_550), b.ext, 5e-4));
-    EXPECT_TRUE(agrees(rec.coef->comp_sca(1, l_550), b.sca, 5e-4));
-    EXPECT_TRUE(agrees(rec.coef->comp_asym(1, l_550), b.asym, 5e-4));
-    EXPECT_TRUE(agrees(rec.aerbas->base_phase_i(l_550, 1), b.phase_180, 5e-4));
-    EXPECT_TRUE(agrees(rec.aerbas->base_phase_i(l_550, 42), b.phase_90, 5e-4));
-    EXPECT_TRUE(agrees(rec.aerbas->base_phase_i(l_550, 83), b.phase_0, 5e-4));
-    EXPECT_EQ(in.dist_weight(1), 1.0f);  // a single distribution has number fraction 1
+class AerosolMieBasic : public MieFixture, public ::testing::WithParamInterface<Basic> {};
+
+TEST_P(AerosolMieBasic, ComponentFromItsSizeDistribution) {
+  const Basic& b = GetParam();
+  MieIn in = log_normal(0.001f, 20.0f, b.r_mode, b.sigma, 0.0f, 0.0f);
+  for (int l = 1; l <= n_wl_disc; ++l) {
+    in.refr_real(l, 1) = data::aerosol_refractive_indices[15 * (l - 1) + b.index_column];
+    in.refr_imag(l, 1) = data::aerosol_refractive_indices[15 * (l - 1) + b.index_column + 1];
   }
+  const MieIntegrals integ = run(8, in);
+  EXPECT_TRUE(agrees(integ.volume(1), b.volume, 5e-4));
+  EXPECT_TRUE(agrees(rec.coef->comp_ext(1, l_550), b.ext, 5e-4));
+  EXPECT_TRUE(agrees(rec.coef->comp_sca(1, l_550), b.sca, 5e-4));
+  EXPECT_TRUE(agrees(rec.coef->comp_asym(1, l_550), b.asym, 5e-4));
+  EXPECT_TRUE(agrees(rec.aerbas->base_phase_i(l_550, 1), b.phase_180, 5e-4));
+  EXPECT_TRUE(agrees(rec.aerbas->base_phase_i(l_550, 42), b.phase_90, 5e-4));
+  EXPECT_TRUE(agrees(rec.aerbas->base_phase_i(l_550, 83), b.phase_0, 5e-4));
+  EXPECT_EQ(in.dist_weight(1), 1.0f);  // a single distribution has number fraction 1
 }
+
+INSTANTIATE_TEST_SUITE_P(AerosolBasic, AerosolMieBasic, ::testing::ValuesIn(kBasic),
+                         [](const ::testing::TestParamInfo<Basic>& info) {
+                           return std::string(info.param.id);
+                         });
 
 TEST_F(AerosolMie, NonAbsorbingParticlesHaveAlbedoOne) {
   MieIn in = log_normal(0.01f, 2.0f, 0.1f, 2.0f, 1.45f, 0.0f);
