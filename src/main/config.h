@@ -84,11 +84,11 @@ struct RunConfig {
   // Records 4-5: aerosol model and amount
   int aer_model = 0;
   int aer_profile_flag = 0;
-  int deck_aer_layers = 0;                      // layers of the deck's profile
+  int deck_aer_layers = 0;                         // layers of the deck's profile
   OffsetArray<float, 1, 50> deck_layer_thickness;  // km, deck order (1 = lowest)
   OffsetArray<float, 1, 50> deck_layer_od55;       // 550 nm depth, deck order
-  OffsetArray<float, 1, 4> mix_fractions;         // dust-like, water-soluble, oceanic, soot
-  OffsetArray<float, 1, 4> deck_dist_weight;      // percentage densities as the deck gives them
+  OffsetArray<float, 1, 4> mix_fractions;          // dust-like, water-soluble, oceanic, soot
+  OffsetArray<float, 1, 4> deck_dist_weight;       // percentage densities as the deck gives them
   int save_flag = 0;
   std::string mie_file = std::string(file_name_columns, ' ');
   std::string mie_file_base = std::string(file_name_columns, ' ');

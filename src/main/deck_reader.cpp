@@ -285,16 +285,18 @@ void DeckReader::read_aerosol_model(Run& run) {
   if (c.aer_model >= 0 && c.aer_model <= 11) run.num_quad.n_quad = 83;
 }
 
-void DeckReader::read_aerosol_amount(Run& run) {
+bool DeckReader::read_aerosol_amount(Run& run) {
   RunConfig& c = run.cfg;
-  if (c.aer_profile_flag != 0) return;
+  if (c.aer_profile_flag != 0) return false;
   tok_.begin_record("5", "visibility");
   c.visibility = tok_.read_real("visibility (km)");
   if (c.visibility == 0.0f) {
     tok_.begin_record("5a", "aerosol optical depth at 550 nm");
     c.aod550 = tok_.read_real("aod550");
     c.visibility = visibility_from_aod550(c.aod550);
+    return false;
   }
+  return c.visibility > 0.0f;
 }
 
 // ------------------------------------------------------ altitudes, sensor

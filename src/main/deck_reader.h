@@ -19,10 +19,12 @@ class DeckReader {
  public:
   explicit DeckReader(std::istream& in) : tok_(in) {}
 
-  void read_geometry(Run& run);              // records 1 and 2
-  void read_atmosphere(Run& run);            // record 3 with the user profile or contents
-  void read_aerosol_model(Run& run);         // record 4 with profile, mixture, Mie and file records
-  void read_aerosol_amount(Run& run);        // record 5 (and 5a); only without a profile
+  void read_geometry(Run& run);       // records 1 and 2
+  void read_atmosphere(Run& run);     // record 3 with the user profile or contents
+  void read_aerosol_model(Run& run);  // record 4 with profile, mixture, Mie and file records
+  // Record 5 (and 5a), only without a profile. True when the deck gives a
+  // visibility, from which the optical depth is still to be computed.
+  bool read_aerosol_amount(Run& run);
   void read_target_altitude(Run& run);       // record 6
   void read_sensor_altitude(Run& run);       // record 7, and record 7a for a plane
   void read_plane_aerosol(Run& run);         // record 7b (plane only), after the plane profile

@@ -11,7 +11,7 @@ struct Run;
 void write_conditions(Run& run);
 
 // Fixed text tables of the report.
-std::string observation_title(int geom_code);  // "" for codes without a title
+std::string observation_title(int geom_code);           // "" for codes without a title
 std::string aerosol_name(int aer_model, bool profile);  // 50 characters, blank padded
 
 }  // namespace dov

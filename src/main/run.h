@@ -5,6 +5,7 @@
 
 #include <ostream>
 
+#include "aerosol/aer_records.h"
 #include "aerosol/mie_in.h"
 #include "atmosphere/atm_records.h"
 #include "main/config.h"
@@ -54,6 +55,10 @@ struct Run {
   DoviPlanesim dovi_planesim;
   DoviFfu dovi_ffu;
   MieIn mie_in;
+  DoviAer dovi_aer;
+  DoviPhase dovi_phase;
+  DoviCoef dovi_coef;
+  DoviAerbas dovi_aerbas;
   AeroProf aeroprof;
 
   // The deck's values and what the deck stage derives from them.

@@ -3,6 +3,8 @@
 #include <exception>
 #include <memory>
 
+#include "aerosol/aeroso.h"
+#include "aerosol/oda550.h"
 #include "atmosphere/altitude_cuts.h"
 #include "atmosphere/profile_checks.h"
 #include "atmosphere/profiles.h"
@@ -159,7 +161,12 @@ bool read_and_prepare(Run& run, DeckReader& deck) {
   // Aerosols.
   d.pol_mode = 1;
   deck.read_aerosol_model(run);
-  deck.read_aerosol_amount(run);
+  aeroso(c.aer_model, c.mix_fractions, d.cos_scatter, run.dovi_disc.wl_disc, c.mie_file, d.pol_mode,
+         run.dovi_aer, run.dovi_phase, run.dovi_coef, run.dovi_aerbas, run.mie_in, run.num_quad,
+         run.report);
+  if (deck.read_aerosol_amount(run)) {
+    c.aod550 = oda550(c.aer_model, c.visibility, run.dovi_atm, run.dovi_del);
+  }
 
   // Target and sensor altitudes.
   deck.read_target_altitude(run);

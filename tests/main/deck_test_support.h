@@ -1,6 +1,9 @@
 // Small decks for tests: a complete deck by record group, any group replaced.
 #pragma once
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -36,8 +39,29 @@ struct ReadResult {
   bool completed = false;
 };
 
-// Reads a deck through the deck stages of a run.
-inline std::unique_ptr<ReadResult> read_deck(const std::string& text) {
+// A scratch folder that is the working directory while it lives: a run with
+// a Mie aerosol writes its ".mie" file there.
+class ScratchDir {
+ public:
+  ScratchDir() : old_(std::filesystem::current_path()) {
+    static int counter = 0;
+    path_ = std::filesystem::temp_directory_path() /
+            ("dov_test_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+    std::filesystem::create_directories(path_);
+    std::filesystem::current_path(path_);
+  }
+  ~ScratchDir() {
+    std::filesystem::current_path(old_);
+    std::filesystem::remove_all(path_);
+  }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path old_, path_;
+};
+
+// Reads a deck through the deck stages of a run, in the current folder.
+inline std::unique_ptr<ReadResult> read_deck_here(const std::string& text) {
   auto r = std::make_unique<ReadResult>();
   r->run = std::make_unique<Run>(r->report);
   startup(*r->run);
@@ -49,6 +73,12 @@ inline std::unique_ptr<ReadResult> read_deck(const std::string& text) {
     r->error = e.what();
   }
   return r;
+}
+
+// The same in a scratch folder of its own.
+inline std::unique_ptr<ReadResult> read_deck(const std::string& text) {
+  ScratchDir scratch;
+  return read_deck_here(text);
 }
 
 }  // namespace dov::testing

@@ -99,12 +99,50 @@ TEST(Report, AerosolAmountLines) {
   EXPECT_EQ(profile.find("visibility"), std::string::npos);
 }
 
-TEST(Report, FileNamesAreCutToThirtyColumns) {
-  const std::string name(40, 'n');
-  const std::string text = conditions_of(Deck{.aerosol = "12\n" + name + "\n"}.str());
-  EXPECT_NE(text.find("*" + std::string(20, ' ') + std::string(30, 'n') + " "), std::string::npos);
-  const std::string shortname = conditions_of(Deck{.aerosol = "12\nab.mie\n"}.str());
-  EXPECT_NE(shortname.find("*" + std::string(20 + 24, ' ') + "ab.mie"), std::string::npos);
+std::string junge_deck(const std::string& save) {
+  std::string re, im;
+  for (int l = 0; l < 20; ++l) {
+    re += "1.5 ";
+    im += "0.01 ";
+  }
+  return Deck{.aerosol = "10\n0.1 2\n4.0\n" + re + "\n" + im + "\n" + save}.str();
+}
+
+TEST(Report, MieResultsFileIsNamedAndReadBack) {
+  // A Mie run saves its results; a second run reads them by name. The report
+  // prints the name cut to 30 columns, or right-justified in them.
+  testing::ScratchDir scratch;
+  const std::string base(40, 'n');
+  auto saved = testing::read_deck_here(junge_deck("1\n" + base + "\n"));
+  ASSERT_EQ(saved->error, "");
+  ASSERT_TRUE(fs::exists(base + ".mie"));
+  auto text = [](testing::ReadResult& r) {
+    write_conditions(*r.run);
+    return r.report.str();
+  };
+  EXPECT_NE(text(*saved).find(" results saved into the file:"), std::string::npos);
+
+  auto read_back = testing::read_deck_here(Deck{.aerosol = "12\n" + base + ".mie\n"}.str());
+  ASSERT_EQ(read_back->error, "");
+  EXPECT_EQ(read_back->run->num_quad.n_quad, 83);
+  for (int l = 1; l <= 20; ++l) {
+    EXPECT_NEAR(read_back->run->dovi_aer.aer_ext(l), saved->run->dovi_aer.aer_ext(l),
+                1e-3 * saved->run->dovi_aer.aer_ext(l));
+  }
+  const std::string long_name = text(*read_back);
+  EXPECT_NE(long_name.find("*" + std::string(20, ' ') + std::string(30, 'n') + " "),
+            std::string::npos);
+
+  fs::rename(base + ".mie", "ab.mie");
+  auto short_name = testing::read_deck_here(Deck{.aerosol = "12\nab.mie\n"}.str());
+  ASSERT_EQ(short_name->error, "");
+  EXPECT_NE(text(*short_name).find("*" + std::string(20 + 24, ' ') + "ab.mie"), std::string::npos);
+}
+
+TEST(Report, MissingMieFileIsAnInputError) {
+  testing::ScratchDir scratch;
+  auto r = testing::read_deck_here(Deck{.aerosol = "12\nnot_there.mie\n"}.str());
+  EXPECT_NE(r->error.find("not_there.mie"), std::string::npos) << r->error;
 }
 
 TEST(Report, GroundSensorPrintsThePlaneSection) {
