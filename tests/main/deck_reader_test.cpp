@@ -195,6 +195,29 @@ TEST(AerosolModel, OtherSizeDistributionsAndFileNames) {
   EXPECT_EQ(cut->run->cfg.mie_file, long_base + ".");  // truncated to 80 characters
 }
 
+TEST(AerosolModel, EveryCodeGetsThroughTheAerosolStage) {
+  const std::string n = indices(1.45, 0.003);
+  for (const std::string& aerosol :
+       {std::string("0\n"), std::string("1\n"), std::string("2\n"), std::string("3\n"),
+        std::string("4\n0.2 0.5 0.2 0.1\n"), std::string("5\n"), std::string("6\n"),
+        std::string("7\n"), "8\n0.01 2 1\n0.1 2.0 1.0\n" + n + "0\n",
+        "9\n0.01 2\n1 2 0.5\n" + n + "0\n", "10\n0.01 2\n4.0\n" + n + "0\n",
+        "11\n3\n0.05 10\n0.2 20\n1.0 5\n" + n + "0\n"}) {
+    auto r = read_deck(Deck{.aerosol = aerosol}.str());
+    ASSERT_EQ(r->error, "") << aerosol;
+    ASSERT_TRUE(r->completed) << aerosol;
+    const DoviAer& a = r->run->dovi_aer;
+    if (r->run->cfg.aer_model == 0) {
+      EXPECT_EQ(r->run->cfg.aod550, 0.0f);
+      continue;
+    }
+    EXPECT_FLOAT_EQ(a.aer_ext(8), 1.0f) << aerosol;  // relative to 550 nm
+    EXPECT_GT(a.aer_ssa(8), 0.0f) << aerosol;
+    EXPECT_LE(a.aer_ssa(8), 1.0f) << aerosol;
+    EXPECT_GT(r->run->cfg.aod550, 0.0f) << aerosol;  // from the 23 km visibility
+  }
+}
+
 struct AmountCase {
   const char* amount;
   float visibility, aod550;
