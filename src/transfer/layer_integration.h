@@ -1,0 +1,70 @@
+// Transfer of a source through the layers of a successive-orders solver: the
+// source J is linear in optical depth inside each layer, the ground is black
+// and nothing enters at the top.
+#pragma once
+
+#include <cmath>
+
+#include "transfer/layering.h"
+#include "transfer/solver_grid.h"
+#include "util/offset_array.h"
+
+namespace dov {
+
+// Layer transmissions along every direction j = -half_count..half_count,
+// layer m = 1..n_layers between boundaries m-1 and m: exp(-(b - a)/mu) for
+// mu = dir_grid(j) > 0, exp((b - a)/mu) otherwise, a = depth(m-1), b = depth(m).
+inline DynOffsetArray2<double> layer_transmissions(const LayerProfile& bounds, int n_layers,
+                                                   int half_count, GridRef dir_grid) {
+  DynOffsetArray2<double> e(-half_count, half_count, 1, n_layers > 0 ? n_layers : 1);
+  for (int m = 1; m <= n_layers; ++m) {
+    const double a = bounds.depth(m - 1);
+    const double b = bounds.depth(m);
+    for (int j = -half_count; j <= half_count; ++j) {
+      const double mu = dir_grid(j);
+      e(j, m) = mu > 0.0 ? std::exp(-(b - a) / mu) : std::exp((b - a) / mu);
+    }
+  }
+  return e;
+}
+
+// i(j, k) at every boundary k = 0..n_layers from the source J(j, k), formed in
+// 64 bits and stored in T (64-bit fields in os, 32-bit in ospol). With flush,
+// a radiance of magnitude at most 1.0E-20 is stored as 0. A layer without
+// optical thickness passes the radiance unchanged.
+template <typename T>
+void integrate_layers(const DynOffsetArray2<T>& J, const LayerProfile& bounds,
+                      const DynOffsetArray2<double>& trans, int n_layers, int half_count,
+                      GridRef dir_grid, bool flush, DynOffsetArray2<T>& i) {
+  auto store = [flush](double v) {
+    return static_cast<T>(flush && std::fabs(v) <= 1.0e-20 ? 0.0 : v);
+  };
+  for (int j = -half_count; j <= half_count; ++j) {
+    const double mu = dir_grid(j);
+    if (mu > 0.0) {
+      i(j, n_layers) = 0;
+      for (int k = n_layers - 1; k >= 0; --k) {
+        const double a = bounds.depth(k);
+        const double b = bounds.depth(k + 1);
+        const double jk = J(j, k);
+        const double z = b != a ? (static_cast<double>(J(j, k + 1)) - jk) / (b - a) : 0.0;
+        const double e = trans(j, k + 1);
+        i(j, k) = store(0.5 * ((jk - a * z + mu * z) * (1.0 - e) + (a - b * e) * z) +
+                        e * static_cast<double>(i(j, k + 1)));
+      }
+    } else {
+      i(j, 0) = 0;
+      for (int k = 1; k <= n_layers; ++k) {
+        const double a = bounds.depth(k - 1);
+        const double b = bounds.depth(k);
+        const double jk = J(j, k);
+        const double z = b != a ? (jk - static_cast<double>(J(j, k - 1))) / (b - a) : 0.0;
+        const double e = trans(j, k);
+        i(j, k) = store(0.5 * ((jk - b * z + mu * z) * (1.0 - e) + (b - a * e) * z) +
+                        e * static_cast<double>(i(j, k - 1)));
+      }
+    }
+  }
+}
+
+}  // namespace dov

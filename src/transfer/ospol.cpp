@@ -1,0 +1,430 @@
+#include "transfer/ospol.h"
+
+#include <cmath>
+
+#include "transfer/layer_integration.h"
+#include "transfer/layering.h"
+#include "transfer/os.h"
+
+namespace dov {
+
+namespace {
+
+constexpr double tiny = 1.0e-20;
+constexpr float pi32 = 3.1415927f;
+
+double flush30(double v) { return std::fabs(v) < 1.0e-30 ? 0.0 : v; }
+
+// One Stokes component carried through the orders of a Fourier term (32-bit).
+struct Component {
+  Component(int hc, int n_layers)
+      : field(-hc, hc, 0, n_layers),
+        source(-hc, hc, 0, n_layers),
+        total(-hc, hc),
+        fourier(-hc, hc),
+        c(-hc, hc),
+        c1(-hc, hc),
+        c2(-hc, hc) {}
+  DynOffsetArray2<float> field, source;
+  DynOffsetArray<float> total, fourier;  // T_X, F_X
+  DynOffsetArray<float> c, c1, c2;       // boundary values: current order, previous, the one before
+  float G = 0, r = 0, r1 = 0, r2 = 0;    // sensor values
+};
+
+float round32(double v) { return static_cast<float>(v); }
+
+// The geometric-series measure of one component (largest over its sensor
+// value and its boundary values).
+double series_measure(const Component& X, int hc) {
+  double W = 0.0;
+  const double r = X.r, r1 = X.r1, r2 = X.r2, G = X.G;
+  if (r2 >= tiny && r1 >= tiny && G >= tiny) {
+    W = std::fabs(r / G * (r / r1 - r1 / r2) / ((1.0 - r / r1) * (1.0 - r / r1)));
+  }
+  for (int j = -hc; j <= hc; ++j) {
+    const double c = X.c(j), c1 = X.c1(j), c2 = X.c2(j), T = X.total(j);
+    if (j == 0 || !(c2 > tiny && c1 > tiny && T > tiny)) continue;
+    const double q = c / c1;
+    const double m = std::fabs((q - c1 / c2) / ((1.0 - q) * (1.0 - q)) * c / T);
+    if (m > W) W = m;
+  }
+  return W;
+}
+
+}  // namespace
+
+PolKernels::PolKernels(int hc, int n_quad)
+    : P2(-hc, hc),
+      R2(-hc, hc),
+      T2(-hc, hc),
+      bp(0, hc, -hc, hc),
+      gr(0, hc, -hc, hc),
+      gt(0, hc, -hc, hc),
+      arr(0, hc, -hc, hc),
+      art(0, hc, -hc, hc),
+      att(0, hc, -hc, hc),
+      P(-hc, hc, -1, legendre_top(n_quad)),
+      R(-hc, hc, -1, legendre_top(n_quad)),
+      T(-hc, hc, -1, legendre_top(n_quad)) {}
+
+void kernelpol(int s, int half_count, GridRef dir_grid, const DoviPolar& dovi_polar,
+               const NumQuad& num_quad, PolKernels& kp) {
+  const int hc = half_count;
+  const int l_last = num_quad.n_quad - 3;
+  const int top = legendre_top(num_quad.n_quad);
+  auto& P = kp.P;
+  auto& R = kp.R;
+  auto& T = kp.T;
+  // Terms beyond the expansion (and beyond the molecular degree 2) have no
+  // functions to build: every kernel is 0.
+  const bool build = s <= top;
+  if (build) {
+    for (int j = 0; j <= hc; ++j) {
+      const double x = dir_grid(j);
+      const double sin2 = 1.0 - x * x;
+      if (s == 0) {
+        P(j, 0) = 1.0;
+        P(j, 1) = flush30(x);
+        P(j, 2) = flush30((3.0 * x * x - 1.0) / 2.0);
+        R(j, 0) = 0.0;
+        R(j, 1) = 0.0;
+        R(j, 2) = flush30(3.0 * sin2 / 2.0 / 2.449489742783178);
+        T(j, 0) = 0.0;
+        T(j, 1) = 0.0;
+        T(j, 2) = 0.0;
+      } else if (s == 1) {
+        P(j, 0) = 0.0;
+        P(j, 1) = flush30(std::sqrt(sin2 / 2.0));
+        P(j, 2) = flush30(P(j, 1) * x * std::sqrt(3.0));
+        R(j, 1) = 0.0;
+        R(j, 2) = flush30(-x * std::sqrt(sin2) / 2.0);
+        T(j, 1) = 0.0;
+        T(j, 2) = flush30(-std::sqrt(sin2) / 2.0);
+      } else {
+        double k_norm = 1.0;
+        for (int t = 1; t <= s; ++t) k_norm *= 0.5 * std::sqrt(static_cast<double>(s + t) / t);
+        const double v = std::sqrt(static_cast<double>(s) / (s + 1)) * k_norm *
+                         std::sqrt(static_cast<double>(s - 1) / (s + 2));
+        const double K = std::pow(sin2, s / 2.0 - 1.0);
+        P(j, s - 1) = 0.0;
+        P(j, s) = flush30(k_norm * std::pow(sin2, s / 2.0));
+        R(j, s - 1) = 0.0;
+        T(j, s - 1) = 0.0;
+        R(j, s) = flush30((1.0 + x * x) * v * K);
+        T(j, s) = flush30(2.0 * v * x * K);
+      }
+      for (int l = s > 2 ? s : 2; l <= l_last - 1; ++l) {
+        const double two_l1 = 2 * l + 1;
+        const double lm = static_cast<float>(l - s + 1);  // the one 32-bit factor
+        const double a = std::sqrt((l + s + 1) * lm);
+        const double c = std::sqrt(static_cast<double>((l + s) * (l - s)));
+        P(j, l + 1) = flush30(two_l1 / a * (x * P(j, l) - c / two_l1 * P(j, l - 1)));
+        const double w =
+            (l + 1.0) * two_l1 / std::sqrt((l - 1.0) * (l + 3.0) * (l + s + 1.0) * (l - s + 1.0));
+        const double q = std::sqrt((l + 2.0) * (l - 2.0) * (l + s) * (l - s)) / (two_l1 * l);
+        const double D = 2.0 * s / (l * (l + 1.0));
+        R(j, l + 1) = flush30(w * (x * R(j, l) - D * T(j, l) - q * R(j, l - 1)));
+        T(j, l + 1) = flush30(w * (x * T(j, l) - D * R(j, l) - q * T(j, l - 1)));
+      }
+    }
+    // Mirrored directions: parity o = (-1)^(l-s); T is odd under x -> -x.
+    for (int j = 1; j <= hc; ++j) {
+      for (int l = s > 2 ? s - 1 : 0; l <= top; ++l) {
+        const bool even = (l - s) % 2 == 0;
+        P(-j, l) = even ? P(j, l) : -P(j, l);
+        R(-j, l) = even ? R(j, l) : -R(j, l);
+        T(-j, l) = even ? -T(j, l) : T(j, l);
+      }
+    }
+  }
+  for (int j = -hc; j <= hc; ++j) {
+    kp.P2(j) = P(j, 2);
+    kp.R2(j) = R(j, 2);
+    kp.T2(j) = T(j, 2);
+  }
+  for (int j = -hc; j <= hc; ++j) {
+    for (int k = 0; k <= hc; ++k) {
+      double bp = 0.0, gr = 0.0, gt = 0.0, arr = 0.0, art = 0.0, att = 0.0;
+      for (int m = s; m <= l_last; ++m) {
+        const double beta = dovi_polar.coef_beta(m);
+        const double gamma = dovi_polar.coef_gamma(m);
+        const double alpha = dovi_polar.coef_alpha(m);
+        const double zeta = dovi_polar.coef_zeta(m);
+        bp += beta * P(k, m) * P(j, m);
+        gr += gamma * P(k, m) * R(j, m);
+        gt += gamma * P(k, m) * T(j, m);
+        arr += alpha * R(k, m) * R(j, m) + zeta * T(k, m) * T(j, m);
+        art += alpha * T(k, m) * R(j, m) + zeta * R(k, m) * T(j, m);
+        att += alpha * T(k, m) * T(j, m) + zeta * R(k, m) * R(j, m);
+      }
+      kp.bp(k, j) = flush30(bp);
+      kp.gr(k, j) = flush30(gr);
+      kp.gt(k, j) = flush30(gt);
+      kp.arr(k, j) = flush30(arr);
+      kp.art(k, j) = flush30(art);
+      kp.att(k, j) = flush30(att);
+    }
+  }
+}
+
+bool ospol(int profile_flag, float tau_aer, float tau_ray, float ssa, float tau_aer_p,
+           float tau_ray_p, float sensor_height, float rel_azimuth, int n_layers,
+           const SolverGrid& grid, FieldRef rad_field, FieldRef rad_field_q, FieldRef rad_field_u,
+           const ScatteringRecords& rec) {
+  check_solver_grid(grid, rad_field);
+  check_solver_grid(grid, rad_field_q);
+  check_solver_grid(grid, rad_field_u);
+  const int hc = grid.half_count;
+  const int n_az = grid.az_count;
+  const GridRef& dir_grid = grid.dir_grid;
+  const GridRef& cos_weights = grid.cos_weights;
+  const GridRef& az_grid = grid.az_grid;
+  const float mu_s = -dir_grid(0);
+
+  const Layering layering =
+      build_layers(ospol_layering,
+                   {profile_flag, tau_aer, tau_ray, tau_aer_p, tau_ray_p, ssa, sensor_height, mu_s},
+                   n_layers, rec.aeroprof, rec.dovi_ier, rec.report);
+  if (!layering.ok) return false;
+  const LayerProfile& bnd = layering.bounds;
+  const int nl = layering.n_layers;
+  const int plane = layering.plane_level;
+
+  for (int k = 1; k <= n_az; ++k) {
+    for (int j = -hc; j <= hc; ++j) {
+      rad_field(j, k) = 0.0f;
+      rad_field_q(j, k) = 0.0f;
+      rad_field_u(j, k) = 0.0f;
+    }
+  }
+  const int n_quad = rec.num_quad.n_quad;
+  int s_max = n_quad;
+  if (std::fabs(mu_s - 1.0f) < 1.0e-6f) {
+    s_max = 0;
+  } else if (tau_aer <= 1.0e-4f) {
+    s_max = 2;  // molecular terms only
+  }
+
+  // Work arrays, once per call.
+  PolKernels kp(hc, n_quad);
+  Component I(hc, n_layers), Q(hc, n_layers), U(hc, n_layers);
+  Component* const stokes[3] = {&I, &Q, &U};
+  // Combined kernels at every boundary: A_XY(a, b, k) = aer_scat(k) x aerosol
+  // kernel + ray_share(k) x molecular kernel.
+  DynOffsetArray2<double> A_II(0, hc, -hc, hc), A_QI(0, hc, -hc, hc), A_UI(0, hc, -hc, hc),
+      A_QQ(0, hc, -hc, hc), A_QU(0, hc, -hc, hc), A_UU(0, hc, -hc, hc);
+  DynOffsetArray2<double> m_II(0, hc, -hc, hc), m_QI(0, hc, -hc, hc), m_UI(0, hc, -hc, hc),
+      m_QQ(0, hc, -hc, hc), m_QU(0, hc, -hc, hc), m_UU(0, hc, -hc, hc);
+  const DynOffsetArray2<double> trans = layer_transmissions(bnd, nl, hc, dir_grid);
+
+  // Molecular phase matrix.
+  const double dp =
+      static_cast<double>(rec.dovi_del.depol) / (2.0 - static_cast<double>(rec.dovi_del.depol));
+  const double b = (1.0 - dp) / (1.0 + 2.0 * dp);
+  const double h = 0.5 * b;
+  const double g_mol = -1.2247449159622192 * b;  // sqrt(3/2)
+  const double e = 3.0 * b;
+  const int max_order = rec.multorder.max_order;
+
+  auto combine = [&](int k) {
+    const double y = bnd.aer_scat(k);
+    const double x = bnd.ray_share(k);
+    for (int j = -hc; j <= hc; ++j) {
+      for (int a = 0; a <= hc; ++a) {
+        A_II(a, j) = y * kp.bp(a, j) + x * m_II(a, j);
+        A_QI(a, j) = y * kp.gr(a, j) + x * m_QI(a, j);
+        A_UI(a, j) = y * kp.gt(a, j) + x * m_UI(a, j);
+        A_QQ(a, j) = y * kp.arr(a, j) + x * m_QQ(a, j);
+        A_QU(a, j) = y * kp.art(a, j) + x * m_QU(a, j);
+        A_UU(a, j) = y * kp.att(a, j) + x * m_UU(a, j);
+      }
+    }
+  };
+  auto take_boundary = [&](Component& X) {
+    for (int j = -hc; j <= hc; ++j) {
+      X.c(j) = j > 0 ? X.field(j, 0) : j < 0 ? X.field(j, nl) : 0.0f;
+    }
+  };
+
+  for (int s = 0;; ++s) {
+    kernelpol(s, hc, dir_grid, rec.dovi_polar, rec.num_quad, kp);
+    const bool molecular = s <= 2;
+    const double dlt = s == 0 ? 1.0 : 0.0;
+    for (int j = -hc; j <= hc; ++j) {
+      for (int a = 0; a <= hc; ++a) {
+        if (molecular) {
+          m_II(a, j) = h * kp.P2(a) * kp.P2(j) + dlt;
+          m_QI(a, j) = g_mol * kp.P2(a) * kp.R2(j);
+          m_UI(a, j) = g_mol * kp.P2(a) * kp.T2(j);
+          m_QQ(a, j) = e * kp.R2(a) * kp.R2(j);
+          m_QU(a, j) = e * kp.T2(a) * kp.R2(j);
+          m_UU(a, j) = e * kp.T2(a) * kp.T2(j);
+        } else {
+          m_II(a, j) = m_QI(a, j) = m_UI(a, j) = m_QQ(a, j) = m_QU(a, j) = m_UU(a, j) = 0.0;
+        }
+      }
+    }
+    for (Component* X : stokes) X->total.fill(0.0f);
+
+    // First order: the unpolarized direct beam scattered at every boundary.
+    for (int k = 0; k <= nl; ++k) {
+      combine(k);
+      for (int j = -hc; j <= hc; ++j) {
+        I.source(j, k) = round32(A_II(0, j) * bnd.beam(k));
+        Q.source(j, k) = round32(A_QI(0, j) * bnd.beam(k));
+        U.source(j, k) = round32(-A_UI(0, j) * bnd.beam(k));
+      }
+    }
+    for (Component* X : stokes) {
+      integrate_layers(X->source, bnd, trans, nl, hc, dir_grid, false, X->field);
+      take_boundary(*X);
+      for (int j = -hc; j <= hc; ++j) {
+        X->c1(j) = X->c(j);
+        X->c2(j) = X->c(j);
+        X->total(j) = X->c(j);
+      }
+      X->G = X->field(hc, plane);
+      X->r1 = X->G;
+      X->r2 = X->G;
+    }
+
+    for (int g = 2;; ++g) {
+      for (int k = 0; k <= nl; ++k) {
+        combine(k);
+        for (int j = 1; j <= hc; ++j) {
+          double si_p = 0, si_m = 0, sq_p = 0, sq_m = 0, su_p = 0, su_m = 0;
+          for (int l = 1; l <= hc; ++l) {
+            const double w = cos_weights(l);
+            const double Ip = I.field(l, k), Im = I.field(-l, k);
+            const double Qp = Q.field(l, k), Qm = Q.field(-l, k);
+            const double Up = U.field(l, k), Um = U.field(-l, k);
+            si_p += w * (A_II(l, j) * Ip + A_II(l, -j) * Im + A_QI(j, l) * Qp + A_QI(j, -l) * Qm -
+                         A_UI(j, l) * Up - A_UI(j, -l) * Um);
+            si_m += w * (A_II(l, -j) * Ip + A_II(l, j) * Im + A_QI(j, -l) * Qp + A_QI(j, l) * Qm +
+                         A_UI(j, -l) * Up + A_UI(j, l) * Um);
+            sq_p += w * (A_QI(l, j) * Ip + A_QI(l, -j) * Im + A_QQ(l, j) * Qp + A_QQ(l, -j) * Qm -
+                         A_QU(l, j) * Up + A_QU(l, -j) * Um);
+            sq_m += w * (A_QI(l, -j) * Ip + A_QI(l, j) * Im + A_QQ(l, -j) * Qp + A_QQ(l, j) * Qm -
+                         A_QU(l, -j) * Up + A_QU(l, j) * Um);
+            su_p += w * (A_UI(l, j) * Ip - A_UI(l, -j) * Im + A_QU(j, l) * Qp + A_QU(j, -l) * Qm -
+                         A_UU(l, j) * Up - A_UU(l, -j) * Um);
+            su_m += w * (A_UI(l, -j) * Ip - A_UI(l, j) * Im - A_QU(j, -l) * Qp - A_QU(j, l) * Qm -
+                         A_UU(l, -j) * Up - A_UU(l, j) * Um);
+          }
+          I.source(j, k) = round32(flush30(si_p));
+          I.source(-j, k) = round32(flush30(si_m));
+          Q.source(j, k) = round32(flush30(sq_p));
+          Q.source(-j, k) = round32(flush30(sq_m));
+          U.source(j, k) = round32(flush30(-su_p));
+          U.source(-j, k) = round32(flush30(-su_m));
+        }
+      }
+      for (Component* X : stokes) {
+        integrate_layers(X->source, bnd, trans, nl, hc, dir_grid, true, X->field);
+        take_boundary(*X);
+        X->r = X->field(hc, plane);
+      }
+
+      if (g >= 3) {
+        double W = 0.0;
+        for (const Component* X : stokes) {
+          const double m = series_measure(*X, hc);
+          if (m > W) W = m;
+        }
+        if (W < 0.01) {
+          // The remaining orders summed as a geometric series.
+          for (Component* X : stokes) {
+            for (int j = -hc; j <= hc; ++j) {
+              const double c = X->c(j), c1 = X->c1(j);
+              if (std::fabs(c1) > tiny && std::fabs(c - c1) > tiny) {
+                X->total(j) = round32(X->total(j) + c / (1.0 - c / c1));
+              }
+            }
+            const double r = X->r, r1 = X->r1;
+            // A sensor value equal to the previous one has no geometric tail.
+            X->G = round32(X->G + (std::fabs(r1) >= tiny && std::fabs(r - r1) >= tiny
+                                       ? r / (1.0 - r / r1)
+                                       : r));
+          }
+          break;
+        }
+      }
+      double increment = 0.0;
+      for (Component* X : stokes) {
+        for (int j = -hc; j <= hc; ++j) {
+          X->c2(j) = X->c1(j);
+          X->c1(j) = X->c(j);
+          X->total(j) = round32(static_cast<double>(X->total(j)) + X->c(j));
+        }
+        X->r2 = X->r1;
+        X->r1 = X->r;
+        X->G = round32(static_cast<double>(X->G) + X->r);
+        for (int j = -hc; j <= hc; ++j) {
+          if (std::fabs(X->total(j)) >= tiny) {
+            const double q = std::fabs(static_cast<double>(X->c(j)) / X->total(j));
+            if (q > increment) increment = q;
+          }
+        }
+      }
+      if (increment < static_cast<double>(1.0e-8f)) break;
+      if (!(g <= max_order)) break;
+    }
+
+    // Fourier synthesis; angles and their cosines and sines in 32 bits.
+    const double w = s == 0 ? 1.0 : 2.0;
+    const float fs = static_cast<float>(s);
+    for (int j = -hc; j <= hc; ++j) {
+      I.fourier(j) = round32(I.fourier(j) + std::fabs(w * I.total(j)));
+      Q.fourier(j) = round32(Q.fourier(j) + std::fabs(static_cast<double>(Q.total(j))));
+      U.fourier(j) = round32(U.fourier(j) + std::fabs(static_cast<double>(U.total(j))));
+    }
+    for (int k = 1; k <= n_az; ++k) {
+      const float a_down = fs * az_grid(k);
+      const float a_up = fs * (az_grid(k) + pi32);
+      const double cos_down = std::cos(a_down), sin_down = std::sin(a_down);
+      const double cos_up = std::cos(a_up), sin_up = std::sin(a_up);
+      for (int j = -(hc - 1); j <= hc - 1; ++j) {
+        const double c = j <= 0 ? cos_down : cos_up;
+        const double sn = j <= 0 ? sin_down : sin_up;
+        rad_field(j, k) = round32(rad_field(j, k) + w * I.total(j) * c);
+        rad_field_q(j, k) = round32(rad_field_q(j, k) + w * Q.total(j) * c);
+        rad_field_u(j, k) = round32(rad_field_u(j, k) + w * U.total(j) * sn);
+      }
+    }
+    if (s == 0) {
+      FieldRef* const fields[3] = {&rad_field, &rad_field_q, &rad_field_u};
+      for (int x = 0; x < 3; ++x) {
+        double flux = 0.0;
+        for (int j = 1; j <= hc - 1; ++j) {
+          flux += static_cast<double>(dir_grid(j)) * cos_weights(j) * stokes[x]->total(-j);
+        }
+        (*fields[x])(0, 1) = round32((*fields[x])(0, 1) + flux);
+      }
+    }
+    const float a_view = fs * (rel_azimuth + pi32);
+    const double cos_view = std::cos(a_view), sin_view = std::sin(a_view);
+    rad_field(hc, 1) = round32(rad_field(hc, 1) + w * I.total(hc) * cos_view);
+    rad_field_q(hc, 1) = round32(rad_field_q(hc, 1) + w * Q.total(hc) * cos_view);
+    rad_field_u(hc, 1) = round32(rad_field_u(hc, 1) + w * U.total(hc) * sin_view);
+    rad_field(-hc, 1) = round32(rad_field(-hc, 1) + w * I.G * cos_view);
+    rad_field_q(-hc, 1) = round32(rad_field_q(-hc, 1) + w * Q.G * cos_view);
+    rad_field_u(-hc, 1) = round32(rad_field_u(-hc, 1) + w * U.G * sin_view);
+
+    double P_test = 0.0;
+    for (int j = -hc; j <= hc; ++j) {
+      if (std::fabs(I.fourier(j)) >= tiny) {
+        P_test = std::fmax(P_test, std::fabs(w * I.total(j) / I.fourier(j)));
+      }
+      if (std::fabs(Q.fourier(j)) >= tiny) {
+        P_test = std::fmax(P_test, std::fabs(static_cast<double>(Q.total(j)) / Q.fourier(j)));
+      }
+      if (std::fabs(U.fourier(j)) >= tiny) {
+        P_test = std::fmax(P_test, std::fabs(static_cast<double>(U.total(j)) / U.fourier(j)));
+      }
+    }
+    if (!(P_test > 5.0e-4 && s + 1 <= s_max)) break;
+  }
+  return true;
+}
+
+}  // namespace dov

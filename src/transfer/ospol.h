@@ -1,0 +1,42 @@
+// Successive orders of scattering, polarized: the Stokes I, Q and U fields of
+// a plane-parallel atmosphere of molecules and aerosol above a black ground,
+// lit by a unit unpolarized solar beam. Grid, normalisation, layering, layer
+// integration and the placement of results are those of os. Q is referred to
+// the meridian plane of the direction (Q = I_parallel - I_perpendicular).
+#pragma once
+
+#include "transfer/solver_grid.h"
+#include "util/offset_array.h"
+
+namespace dov {
+
+// The kernels of one Fourier term and the function tables behind them,
+// allocated once per ospol call.
+struct PolKernels {
+  PolKernels(int half_count, int n_quad);
+  DynOffsetArray<double> P2, R2, T2;  // degree-2 rows, -half_count..half_count
+  // (0..half_count, -half_count..half_count)
+  DynOffsetArray2<double> bp, gr, gt, arr, art, att;
+  // Normalised associated Legendre functions P and the two generalized
+  // spherical function combinations R, T: (-half_count..half_count, -1..top).
+  DynOffsetArray2<double> P, R, T;
+};
+
+// kernelpol: for Fourier term s, the three function families at every cosine
+// dir_grid(j) up to degree n_quad-3 and the six kernels (sums over m =
+// s..n_quad-3 with coef_beta, coef_gamma, coef_alpha, coef_zeta):
+//   bp = beta P P,  gr = gamma P R,  gt = gamma P T,
+//   arr = alpha R R + zeta T T,  art = alpha T R + zeta R T,  att = alpha T T + zeta R R.
+// 64 bits; magnitudes below 1.0E-30 are stored as 0.
+void kernelpol(int s, int half_count, GridRef dir_grid, const DoviPolar& dovi_polar,
+               const NumQuad& num_quad, PolKernels& k);
+
+// ospol: rad_field, rad_field_q, rad_field_u hold I, Q and U with the
+// placement of os (see os.h). Returns false, leaving the fields untouched,
+// after the layering error (error flag set).
+bool ospol(int profile_flag, float tau_aer, float tau_ray, float ssa, float tau_aer_p,
+           float tau_ray_p, float sensor_height, float rel_azimuth, int n_layers,
+           const SolverGrid& grid, FieldRef rad_field, FieldRef rad_field_q, FieldRef rad_field_u,
+           const ScatteringRecords& rec);
+
+}  // namespace dov

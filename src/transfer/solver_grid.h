@@ -1,0 +1,97 @@
+// What the successive-orders solvers are given besides their optical inputs:
+// views of the angular grid and of the radiance fields they fill, and the
+// shared records they read (or, for the aerosol profile and the error flag,
+// update).
+#pragma once
+
+#include <cstddef>
+#include <stdexcept>
+
+#include "main/print_error.h"
+#include "transfer/aeroprof.h"
+#include "transfer/disc_records.h"
+#include "transfer/dovi_polar.h"
+#include "util/offset_array.h"
+#include "util/report_format.h"
+
+namespace dov {
+
+// Read-only view of a grid array indexed lo..hi: the run's fixed-size grids and
+// run-time-sized ones alike.
+class GridRef {
+ public:
+  template <int Lo, int Hi>
+  GridRef(const OffsetArray<float, Lo, Hi>& a)  // NOLINT: implicit on purpose
+      : p_(&a(Lo)), lo_(Lo), hi_(Hi) {}
+  GridRef(const DynOffsetArray<float>& a)  // NOLINT
+      : p_(a.hi() >= a.lo() ? &a(a.lo()) : nullptr), lo_(a.lo()), hi_(a.hi()) {}
+
+  float operator()(int i) const {
+    detail::check_index(i, lo_, hi_);
+    return p_[i - lo_];
+  }
+  bool covers(int lo, int hi) const { return lo_ <= lo && hi <= hi_; }
+
+ private:
+  const float* p_;
+  int lo_, hi_;
+};
+
+// Writable view of a radiance field indexed (lo1..hi1, lo2..hi2), first index
+// fastest, as the offset arrays store it.
+class FieldRef {
+ public:
+  template <int Lo1, int Hi1, int Lo2, int Hi2>
+  FieldRef(OffsetArray2<float, Lo1, Hi1, Lo2, Hi2>& a)  // NOLINT
+      : p_(&a(Lo1, Lo2)), lo1_(Lo1), hi1_(Hi1), lo2_(Lo2), hi2_(Hi2) {}
+  // A run-time-sized field does not expose its bounds: the caller states them
+  // and they are checked against the array's layout.
+  FieldRef(DynOffsetArray2<float>& a, int lo1, int hi1, int lo2, int hi2)
+      : p_(&a(lo1, lo2)), lo1_(lo1), hi1_(hi1), lo2_(lo2), hi2_(hi2) {
+    const std::ptrdiff_t n1 = hi1 - lo1 + 1;
+    if (&a(hi1, lo2) - p_ != n1 - 1 || &a(lo1, hi2) - p_ != n1 * (hi2 - lo2) ||
+        &a(hi1, hi2) - p_ != n1 * (hi2 - lo2 + 1) - 1) {
+      throw std::invalid_argument("radiance field bounds do not match the array");
+    }
+  }
+
+  float& operator()(int i, int j) const {
+    detail::check_index(i, lo1_, hi1_);
+    detail::check_index(j, lo2_, hi2_);
+    return p_[(i - lo1_) + static_cast<std::ptrdiff_t>(hi1_ - lo1_ + 1) * (j - lo2_)];
+  }
+  bool covers(int lo1, int hi1, int lo2, int hi2) const {
+    return lo1_ <= lo1 && hi1 <= hi1_ && lo2_ <= lo2 && hi2 <= hi2_;
+  }
+
+ private:
+  float* p_;
+  int lo1_, hi1_, lo2_, hi2_;
+};
+
+// The solver grid: half_count zenith nodes per hemisphere, az_count azimuths.
+// dir_grid(0) = -mu_s, dir_grid(+-half_count) = +-mu_v, dir_grid(+-j) the
+// Gauss cosines (symmetric); cos_weights 0 at 0 and +-half_count; az_grid in
+// radians on (0, 2 pi), indices 1..az_count.
+struct SolverGrid {
+  int half_count;
+  int az_count;
+  GridRef dir_grid;
+  GridRef cos_weights;
+  GridRef az_grid;
+};
+
+// The shared records a solver call reads (polar, del, order, quad) and those
+// it may update: the user aerosol profile (its top layer is added on first
+// use), the error flag and the report (layering error).
+struct ScatteringRecords {
+  const DoviPolar& dovi_polar;
+  const DoviDel& dovi_del;
+  const MultOrder& multorder;
+  const NumQuad& num_quad;
+  AeroProf& aeroprof;
+  DoviIer& dovi_ier;
+  Report& report;
+};
+
+}  // namespace dov

@@ -1,0 +1,114 @@
+// Shared set-up of the solver tests: the solver grid built as at the start of a
+// run (48 Gauss cosines, 49 Gauss azimuths), radiance fields, the shared
+// records with their run-start values, and the phase matrices used as inputs.
+#pragma once
+
+#include <cmath>
+#include <memory>
+#include <sstream>
+
+#include "aerosol/gauss.h"
+#include "transfer/dovi_polar.h"
+#include "transfer/solver_grid.h"
+#include "transfer/trunca.h"
+#include "util/offset_array.h"
+
+namespace dov::test {
+
+// The solver grid for half_count - 1 Gauss cosines per hemisphere.
+struct TestGrid {
+  explicit TestGrid(int hc = 25, int az = 49)
+      : half_count(hc),
+        az_count(az),
+        dir_grid(-hc, hc),
+        cos_weights(-hc, hc),
+        az_grid(1, az),
+        az_weights(1, az),
+        I(-hc, hc, 1, az),
+        Q(-hc, hc, 1, az),
+        U(-hc, hc, 1, az) {
+    const int n = 2 * (hc - 1);
+    DynOffsetArray<float> x(1, n), w(1, n);
+    gauss(-1.0f, 1.0f, x, w, n);
+    gauss(0.0f, 6.2831855f, az_grid, az_weights, az);
+    for (int j = 1; j <= hc - 1; ++j) {
+      dir_grid(-j) = x(j);
+      cos_weights(-j) = w(j);
+      dir_grid(j) = x(n + 1 - j);
+      cos_weights(j) = w(n + 1 - j);
+    }
+  }
+  // The geometry slots: sun direction 0, view direction +-half_count.
+  void set_geometry(float mu_s, float mu_v) {
+    dir_grid(0) = -mu_s;
+    dir_grid(-half_count) = -mu_v;
+    dir_grid(half_count) = mu_v;
+  }
+  SolverGrid grid() const { return {half_count, az_count, dir_grid, cos_weights, az_grid}; }
+  FieldRef i_field() { return FieldRef(I, -half_count, half_count, 1, az_count); }
+  FieldRef q_field() { return FieldRef(Q, -half_count, half_count, 1, az_count); }
+  FieldRef u_field() { return FieldRef(U, -half_count, half_count, 1, az_count); }
+
+  int half_count, az_count;
+  DynOffsetArray<float> dir_grid, cos_weights, az_grid, az_weights;
+  DynOffsetArray2<float> I, Q, U;
+};
+
+// The shared records of a run, with their run-start values.
+struct TestRecords {
+  TestRecords() : polar(std::make_unique<DoviPolar>()), report(out) { num_quad.n_quad = 83; }
+  ScatteringRecords records() {
+    return {*polar, dovi_del, multorder, num_quad, aeroprof, dovi_ier, report};
+  }
+  std::unique_ptr<DoviPolar> polar;
+  DoviDel dovi_del;
+  MultOrder multorder;
+  NumQuad num_quad;
+  AeroProf aeroprof;
+  DoviIer dovi_ier;
+  std::ostringstream out;
+  Report report;
+};
+
+// The cosines of the phase-matrix angles of the expansion, as trunca builds them.
+inline void phase_angle_cosines(int n_quad, OffsetArray<double, 1, max_phase_angles>& mu) {
+  const int n = n_quad - 3;
+  OffsetArray<float, 1, max_phase_angles> x, w;
+  gauss(-1.0f, 1.0f, x, w, n);
+  mu(1) = -1.0;
+  for (int k = 1; k <= n / 2; ++k) mu(k + 1) = x(k);
+  mu(n / 2 + 2) = 0.0;
+  for (int k = n / 2 + 1; k <= n; ++k) mu(k + 2) = x(k);
+  mu(n_quad) = 1.0;
+}
+
+// Henyey-Greenstein phase function (half its integral over the cosine is 1)
+// with no polarization (second element 0) and a third element equal to the
+// phase function: the phase matrix phase_i x identity. Expanded by trunca.
+inline void set_henyey_greenstein(TestRecords& rec, double g, int pol = 1) {
+  OffsetArray<double, 1, max_phase_angles> mu;
+  phase_angle_cosines(rec.num_quad.n_quad, mu);
+  for (int k = 1; k <= rec.num_quad.n_quad; ++k) {
+    const double p = (1.0 - g * g) / std::pow(1.0 + g * g - 2.0 * g * mu(k), 1.5);
+    rec.polar->quad_phase_i(k) = static_cast<float>(p);
+    rec.polar->quad_phase_q(k) = 0.0f;
+    rec.polar->quad_phase_u(k) = static_cast<float>(p);
+  }
+  trunca(*rec.polar, rec.num_quad, pol);
+}
+
+// The molecular phase matrix without depolarization, in the element
+// conventions of the aerosol tables: 3/4 (1 + mu^2), -3/4 (1 - mu^2), 3/2 mu.
+inline void set_rayleigh_matrix(TestRecords& rec) {
+  OffsetArray<double, 1, max_phase_angles> mu;
+  phase_angle_cosines(rec.num_quad.n_quad, mu);
+  for (int k = 1; k <= rec.num_quad.n_quad; ++k) {
+    const double m = mu(k);
+    rec.polar->quad_phase_i(k) = static_cast<float>(0.75 * (1.0 + m * m));
+    rec.polar->quad_phase_q(k) = static_cast<float>(-0.75 * (1.0 - m * m));
+    rec.polar->quad_phase_u(k) = static_cast<float>(1.5 * m);
+  }
+  trunca(*rec.polar, rec.num_quad, 1);
+}
+
+}  // namespace dov::test
