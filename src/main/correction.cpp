@@ -1,0 +1,114 @@
+#include "main/correction.h"
+
+#include <cmath>
+
+namespace dov {
+
+namespace {
+constexpr float pi = 3.1415927f;
+}
+
+Correction correct(float corr_input, const BandResults& r, float mu_s, float mu_v,
+                   const BrdfCoupling* brdf) {
+  Correction c;
+  const float tg = r.tg_global.total;
+  const float r_atm = r.refl_atm;
+  const float s_alb = r.s_alb.tot;
+  if (corr_input < 0.0f) {
+    c.rho_app = -corr_input;
+    c.rad_app = ((c.rho_app * mu_s * r.solar_integral) / pi) / r.filter_integral;
+  } else {
+    c.rad_app = corr_input;
+    c.rho_app = (((c.rad_app * pi) * r.filter_integral) / mu_s) / r.solar_integral;
+  }
+  const float y = c.rho_app / tg - r_atm / tg;
+  const float x = (y / r.t_up) / r.t_down;
+  c.acr_lamb = x / (s_alb * x + 1.0f);
+  c.xa = (((((pi * r.filter_integral) / mu_s) / r.solar_integral) / tg) / r.t_up) / r.t_down;
+  c.xb = ((r_atm / r.t_up) / r.t_down) / tg;
+  c.xc = s_alb;
+  c.acr_brdf = c.acr_lamb;
+  if (brdf != nullptr) {
+    // The ground reflectance solves a quadratic whose coefficients depend on
+    // the reflectance itself through the multiple reflections: solved twice,
+    // from the Lambertian value, then from the first solution.
+    const float rd = brdf->rd;
+    const float a = brdf->brdf_albedo / rd;
+    const float tau = r.tau.tot;
+    const float td_s = std::exp(-tau / mu_s);
+    const float td_v = std::exp(-tau / mu_v);
+    const float tf_s = r.t_down - td_s;
+    const float tf_v = r.t_up - td_v;
+    const float b = tf_s * tf_v * a + (brdf->sun_ratio / rd * (td_v * tf_s) + td_v * td_s +
+                                       brdf->view_ratio / rd * (td_s * tf_v));
+    const float c0 = r.t_up * r.t_down * s_alb * a * a;
+    const float c1 = c0 / (1.0f - (c.acr_lamb / rd) * brdf->brdf_albedo * s_alb);
+    const float r1 = (std::sqrt(b * b - 4.0f * c1 * (-y)) - b) / (2.0f * c1);
+    const float c2 = c0 / (1.0f - (r1 / rd) * brdf->brdf_albedo * s_alb);
+    c.acr_brdf = (std::sqrt(b * b - 4.0f * c2 * (-y)) - b) / (2.0f * c2);
+  }
+  return c;
+}
+
+void write_correction(Report& out, const Correction& c) {
+  out.rule();
+  for (int i = 0; i < 3; ++i) out.empty();
+  out.rule();
+  out.line().text("*").x(23).text(" atmospheric correction result ").tab(79).text("*");
+  out.line().text("*").x(23).text(" ----------------------------- ").tab(79).text("*");
+  out.line()
+      .text("*")
+      .x(6)
+      .text(" input apparent reflectance            :")
+      .x(1)
+      .f(8, 3, c.rho_app)
+      .tab(79)
+      .text("*");
+  out.line()
+      .text("*")
+      .x(6)
+      .text(" measured radiance [w/m2/sr/mic]       :")
+      .x(1)
+      .f(8, 3, c.rad_app)
+      .tab(79)
+      .text("*");
+  out.line().text("*").x(6).text(" atmospherically corrected reflectance  ").tab(79).text("*");
+  out.line()
+      .text("*")
+      .x(6)
+      .text(" Lambertian case :  ")
+      .x(1)
+      .f(10, 5, c.acr_lamb)
+      .tab(79)
+      .text("*");
+  out.line()
+      .text("*")
+      .x(6)
+      .text(" BRDF       case :  ")
+      .x(1)
+      .f(10, 5, c.acr_brdf)
+      .tab(79)
+      .text("*");
+  out.line()
+      .text("*")
+      .x(6)
+      .text(" coefficients xa xb xc            :")
+      .x(1)
+      .f(10, 8, c.xa)
+      .x(1)
+      .f(10, 8, c.xb)
+      .x(1)
+      .f(10, 8, c.xc)
+      .x(1)
+      .tab(79)
+      .text("*");
+  out.line()
+      .text("*")
+      .x(6)
+      .text(" y=xa*(measured radiance)-xb;  acr=y/(1.+xc*y)")
+      .tab(79)
+      .text("*");
+  out.rule();
+}
+
+}  // namespace dov

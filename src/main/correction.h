@@ -1,0 +1,34 @@
+// Atmospheric correction: the ground reflectance that gives a measured
+// apparent reflectance or radiance under the simulated atmosphere, from the
+// band results of the forward run.
+#pragma once
+
+#include "main/band_results.h"
+#include "util/report_format.h"
+
+namespace dov {
+
+// The coupling of a bidirectional ground (band values of the forward run).
+struct BrdfCoupling {
+  float rd = 0;           // BRDF in the observation direction at the equivalent wavelength
+  float brdf_albedo = 0;  // spherical albedo of the surface
+  float sun_ratio = 0;    // sun_coupling_sum / sun_norm_sum
+  float view_ratio = 0;   // view_coupling_sum / view_norm_sum
+};
+
+struct Correction {
+  float rho_app = 0;             // apparent reflectance
+  float rad_app = 0;             // apparent radiance, W/m2/sr/um
+  float acr_lamb = 0;            // corrected reflectance, Lambertian ground
+  float acr_brdf = 0;            // corrected reflectance with the bidirectional coupling
+  float xa = 0, xb = 0, xc = 0;  // y = xa L - xb, acr = y / (1 + xc y)
+};
+
+// `corr_input` is minus the apparent reflectance when negative, else the
+// measured radiance. `brdf` is null for a Lambertian ground.
+Correction correct(float corr_input, const BandResults& r, float mu_s, float mu_v,
+                   const BrdfCoupling* brdf);
+
+void write_correction(Report& out, const Correction& c);
+
+}  // namespace dov
