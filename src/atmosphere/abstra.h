@@ -52,16 +52,19 @@ inline constexpr char zenith_angle_error[] = "Error on zenithal angle ( near 90 
 
 // The inputs of abstra.
 struct AbstraIn {
-  int atm_model = 0;            // atmospheric model code; 0: no absorption
-  float wavelength = 0.0f;      // um
-  float mu_s = 1.0f;            // cosine of the solar zenith angle
-  float mu_v = 1.0f;            // cosine of the view zenith angle
-  float uh2o = 0.0f;            // g/cm2 above the target, used with atm_model 8
-  float uo3 = 0.0f;             // cm-atm above the target, used with atm_model 8
-  int sensor_code = 4;          // 0 ground level, 4 satellite, other a plane (8: scaled contents)
-  float plane_uh2o = 0.0f;      // g/cm2 below the plane, used with sensor_code 8
-  float plane_uo3 = 0.0f;       // cm-atm below the plane, used with sensor_code 8
-  float plane_ref_uh2o = 0.0f;  // the plane profile's own columns, used with sensor_code 8
+  int atm_model = 0;        // atmospheric model code; 0: no absorption
+  float wavelength = 0.0f;  // um
+  float mu_s = 1.0f;        // cosine of the solar zenith angle
+  float mu_v = 1.0f;        // cosine of the view zenith angle
+  float uh2o = 0.0f;        // g/cm2 above the target, used with atm_model 8
+  float uo3 = 0.0f;         // cm-atm above the target, used with atm_model 8
+  int sensor_code = 4;      // 0 ground level, 4 satellite, other a plane (8: scaled contents)
+  float plane_uh2o = 0.0f;  // g/cm2 below the plane, used with sensor_code 8
+  float plane_uo3 = 0.0f;   // cm-atm below the plane, used with sensor_code 8
+  // The plane profile's own columns, used with sensor_code 8 as the divisors of
+  // plane_uh2o and plane_uo3; a reference of 0 (no such absorber below the
+  // plane) keeps the factor 1 instead of dividing by 0.
+  float plane_ref_uh2o = 0.0f;
   float plane_ref_uo3 = 0.0f;
 };
 
