@@ -33,17 +33,32 @@ struct Component {
 
 float round32(double v) { return static_cast<float>(v); }
 
-// The geometric-series measure of one component (largest over its sensor
-// value and its boundary values).
+// The geometric-series measure of one component: the largest relative change
+// of the tail that the ratio of the last two orders implies, over the sensor
+// value and the boundary values (direction 0 excluded).
+//
+// Values of either sign enter (where the magnitudes of their denominators
+// exceed tiny), and a value whose ratio c / c1 to the previous order lies
+// outside [0, 1) makes the measure infinite: a series that changes sign or
+// grows is not a convergent geometric series and its tail c / (1 - c / c1)
+// would be wrong (the s = 0 term of Q under a high sun changes sign after the
+// third order). The orders then go on until the ratios settle.
 double series_measure(const Component& X, int hc) {
+  auto not_geometric = [](double c, double c1) {
+    const double q = c / c1;
+    return !(q >= 0.0 && q < 1.0);
+  };
   double W = 0.0;
   const double r = X.r, r1 = X.r1, r2 = X.r2, G = X.G;
-  if (r2 >= tiny && r1 >= tiny && G >= tiny) {
+  if (std::fabs(r1) >= tiny && std::fabs(r - r1) >= tiny && not_geometric(r, r1)) return HUGE_VAL;
+  if (std::fabs(r2) >= tiny && std::fabs(r1) >= tiny && std::fabs(G) >= tiny) {
     W = std::fabs(r / G * (r / r1 - r1 / r2) / ((1.0 - r / r1) * (1.0 - r / r1)));
   }
   for (int j = -hc; j <= hc; ++j) {
+    if (j == 0) continue;
     const double c = X.c(j), c1 = X.c1(j), c2 = X.c2(j), T = X.total(j);
-    if (j == 0 || !(c2 > tiny && c1 > tiny && T > tiny)) continue;
+    if (std::fabs(c1) > tiny && std::fabs(c - c1) > tiny && not_geometric(c, c1)) return HUGE_VAL;
+    if (!(std::fabs(c2) > tiny && std::fabs(c1) > tiny && std::fabs(T) > tiny)) continue;
     const double q = c / c1;
     const double m = std::fabs((q - c1 / c2) / ((1.0 - q) * (1.0 - q)) * c / T);
     if (m > W) W = m;
