@@ -144,13 +144,13 @@ std::string indices(double real, double imag) {
 }
 
 TEST(AerosolModel, LogNormalDistributionsWithSavedResults) {
-  Deck d{.aerosol = "8\n0.005 15 2\n0.1 2.0 0.7\n" + indices(1.5, 0.01) + "1.0 2.5 0.3\n" +
+  Deck d{.aerosol = "8\n0.005 1.5 2\n0.1 2.0 0.7\n" + indices(1.5, 0.01) + "1.0 2.5 0.3\n" +
                     indices(1.33, 0.0) + "1\nurban run\n"};
   auto r = read_deck(d.str());
   ASSERT_EQ(r->error, "");
   const MieIn& m = r->run->mie_in;
   EXPECT_EQ(m.r_min, 0.005f);
-  EXPECT_EQ(m.r_max, 15.0f);
+  EXPECT_EQ(m.r_max, 1.5f);
   EXPECT_EQ(m.n_dist, 2);
   EXPECT_EQ(m.dist_p1(2), 1.0f);
   EXPECT_EQ(m.dist_p2(1), 2.0f);
@@ -168,12 +168,12 @@ TEST(AerosolModel, LogNormalDistributionsWithSavedResults) {
 
 TEST(AerosolModel, OtherSizeDistributionsAndFileNames) {
   auto gamma =
-      read_deck(Deck{.aerosol = "9\n0.01 10\n1 2 0.5\n" + indices(1.5, 0.0) + "0\n"}.str());
+      read_deck(Deck{.aerosol = "9\n0.01 1.5\n1 2 0.5\n" + indices(1.5, 0.0) + "0\n"}.str());
   ASSERT_EQ(gamma->error, "");
   EXPECT_EQ(gamma->run->mie_in.dist_p3(1), 0.5f);
   EXPECT_EQ(gamma->run->cfg.mie_file.substr(0, 5), ".mie ");  // no base: the name ".mie"
 
-  auto junge = read_deck(Deck{.aerosol = "10\n0.01 10\n3.5\n" + indices(1.5, 0.0) + "0\n"}.str());
+  auto junge = read_deck(Deck{.aerosol = "10\n0.01 1.5\n3.5\n" + indices(1.5, 0.0) + "0\n"}.str());
   EXPECT_EQ(junge->run->mie_in.dist_p1(1), 3.5f);
 
   auto photometer = read_deck(
@@ -191,7 +191,7 @@ TEST(AerosolModel, OtherSizeDistributionsAndFileNames) {
 
   std::string long_base(79, 'a');
   auto cut = read_deck(
-      Deck{.aerosol = "10\n0.01 10\n3.5\n" + indices(1.5, 0.0) + "1\n" + long_base + "\n"}.str());
+      Deck{.aerosol = "10\n0.01 1.5\n3.5\n" + indices(1.5, 0.0) + "1\n" + long_base + "\n"}.str());
   EXPECT_EQ(cut->run->cfg.mie_file, long_base + ".");  // truncated to 80 characters
 }
 
