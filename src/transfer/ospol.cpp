@@ -1,6 +1,7 @@
 #include "transfer/ospol.h"
 
 #include <cmath>
+#include <vector>
 
 #include "transfer/layer_integration.h"
 #include "transfer/layering.h"
@@ -224,10 +225,19 @@ bool ospol(int profile_flag, float tau_aer, float tau_ray, float ssa, float tau_
   PolKernels kp(hc, n_quad);
   Component I(hc, n_layers), Q(hc, n_layers), U(hc, n_layers);
   Component* const stokes[3] = {&I, &Q, &U};
-  // Combined kernels at every boundary: A_XY(a, b, k) = aer_scat(k) x aerosol
-  // kernel + ray_share(k) x molecular kernel.
-  DynOffsetArray2<double> A_II(0, hc, -hc, hc), A_QI(0, hc, -hc, hc), A_UI(0, hc, -hc, hc),
-      A_QQ(0, hc, -hc, hc), A_QU(0, hc, -hc, hc), A_UU(0, hc, -hc, hc);
+  // Combined kernels at every boundary k: aer_scat(k) x aerosol kernel +
+  // ray_share(k) x molecular kernel, built once per Fourier term.
+  struct Combined {
+    explicit Combined(int hc)
+        : II(0, hc, -hc, hc),
+          QI(0, hc, -hc, hc),
+          UI(0, hc, -hc, hc),
+          QQ(0, hc, -hc, hc),
+          QU(0, hc, -hc, hc),
+          UU(0, hc, -hc, hc) {}
+    DynOffsetArray2<double> II, QI, UI, QQ, QU, UU;
+  };
+  std::vector<Combined> combined(static_cast<std::size_t>(n_layers + 1), Combined(hc));
   DynOffsetArray2<double> m_II(0, hc, -hc, hc), m_QI(0, hc, -hc, hc), m_UI(0, hc, -hc, hc),
       m_QQ(0, hc, -hc, hc), m_QU(0, hc, -hc, hc), m_UU(0, hc, -hc, hc);
   const DynOffsetArray2<double> trans = layer_transmissions(bnd, nl, hc, dir_grid);
@@ -244,14 +254,15 @@ bool ospol(int profile_flag, float tau_aer, float tau_ray, float ssa, float tau_
   auto combine = [&](int k) {
     const double y = bnd.aer_scat(k);
     const double x = bnd.ray_share(k);
+    Combined& A = combined[static_cast<std::size_t>(k)];
     for (int j = -hc; j <= hc; ++j) {
       for (int a = 0; a <= hc; ++a) {
-        A_II(a, j) = y * kp.bp(a, j) + x * m_II(a, j);
-        A_QI(a, j) = y * kp.gr(a, j) + x * m_QI(a, j);
-        A_UI(a, j) = y * kp.gt(a, j) + x * m_UI(a, j);
-        A_QQ(a, j) = y * kp.arr(a, j) + x * m_QQ(a, j);
-        A_QU(a, j) = y * kp.art(a, j) + x * m_QU(a, j);
-        A_UU(a, j) = y * kp.att(a, j) + x * m_UU(a, j);
+        A.II(a, j) = y * kp.bp(a, j) + x * m_II(a, j);
+        A.QI(a, j) = y * kp.gr(a, j) + x * m_QI(a, j);
+        A.UI(a, j) = y * kp.gt(a, j) + x * m_UI(a, j);
+        A.QQ(a, j) = y * kp.arr(a, j) + x * m_QQ(a, j);
+        A.QU(a, j) = y * kp.art(a, j) + x * m_QU(a, j);
+        A.UU(a, j) = y * kp.att(a, j) + x * m_UU(a, j);
       }
     }
   };
@@ -284,10 +295,11 @@ bool ospol(int profile_flag, float tau_aer, float tau_ray, float ssa, float tau_
     // First order: the unpolarized direct beam scattered at every boundary.
     for (int k = 0; k <= nl; ++k) {
       combine(k);
+      const Combined& A = combined[static_cast<std::size_t>(k)];
       for (int j = -hc; j <= hc; ++j) {
-        I.source(j, k) = round32(A_II(0, j) * bnd.beam(k));
-        Q.source(j, k) = round32(A_QI(0, j) * bnd.beam(k));
-        U.source(j, k) = round32(-A_UI(0, j) * bnd.beam(k));
+        I.source(j, k) = round32(A.II(0, j) * bnd.beam(k));
+        Q.source(j, k) = round32(A.QI(0, j) * bnd.beam(k));
+        U.source(j, k) = round32(-A.UI(0, j) * bnd.beam(k));
       }
     }
     for (Component* X : stokes) {
@@ -305,7 +317,9 @@ bool ospol(int profile_flag, float tau_aer, float tau_ray, float ssa, float tau_
 
     for (int g = 2;; ++g) {
       for (int k = 0; k <= nl; ++k) {
-        combine(k);
+        const Combined& A = combined[static_cast<std::size_t>(k)];
+        const auto &A_II = A.II, &A_QI = A.QI, &A_UI = A.UI, &A_QQ = A.QQ, &A_QU = A.QU,
+                   &A_UU = A.UU;
         for (int j = 1; j <= hc; ++j) {
           double si_p = 0, si_m = 0, sq_p = 0, sq_m = 0, su_p = 0, su_m = 0;
           for (int l = 1; l <= hc; ++l) {

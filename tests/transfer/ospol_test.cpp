@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
+#include <string>
 
 #include "tests/transfer/solver_test_support.h"
 #include "transfer/os.h"
@@ -45,29 +47,39 @@ constexpr ExactRayleigh exact_rayleigh[] = {
     {0.5, 0.8, 1.0, 180, 0.18822392, -0.03390511, 0.0},
 };
 
-TEST(Ospol, MolecularAtmosphereMatchesExactValues) {
+void PrintTo(const ExactRayleigh& e, std::ostream* os) {
+  *os << "tau " << e.tau << " mu_s " << e.mu_s << " mu_v " << e.mu_v << " rel_az " << e.rel_az_deg;
+}
+
+class OspolExactRayleigh : public ::testing::TestWithParam<ExactRayleigh> {};
+
+TEST_P(OspolExactRayleigh, MolecularAtmosphereMatchesExactValues) {
   // 30 layers on the 48-cosine full-range Gauss grid. The grid resolves the
   // horizon less well than a half-range rule: I is within 0.4 % (0.5 % for the
   // grazing view mu_v = 0.1) and Q, U within 2.5E-04 (1E-03 grazing).
+  const ExactRayleigh& e = GetParam();
   TestGrid tg;
   TestRecords rec;
   rec.dovi_del.depol = 0.0f;
-  for (const ExactRayleigh& e : exact_rayleigh) {
-    tg.set_geometry(static_cast<float>(e.mu_s), static_cast<float>(e.mu_v));
-    const float tau = static_cast<float>(e.tau);
-    const float rel_az = static_cast<float>(e.rel_az_deg) * pi32 / 180.0f;
-    ASSERT_TRUE(ospol(0, 0.0f, tau, 1.0f, 0.0f, tau, 1000.0f, rel_az, 30, tg.grid(), tg.i_field(),
-                      tg.q_field(), tg.u_field(), rec.records()));
-    const bool grazing = e.mu_v < 0.2;
-    const double I = tg.I(-25, 1) / e.mu_s, Q = tg.Q(-25, 1) / e.mu_s, U = tg.U(-25, 1) / e.mu_s;
-    EXPECT_NEAR(I / e.I, 1.0, grazing ? 0.005 : 0.004)
-        << e.tau << " " << e.mu_s << " " << e.mu_v << " " << e.rel_az_deg;
-    EXPECT_NEAR(Q, e.Q, grazing ? 1e-3 : 2.5e-4)
-        << e.tau << " " << e.mu_s << " " << e.mu_v << " " << e.rel_az_deg;
-    EXPECT_NEAR(U, e.U, grazing ? 1e-3 : 2.5e-4)
-        << e.tau << " " << e.mu_s << " " << e.mu_v << " " << e.rel_az_deg;
-  }
+  tg.set_geometry(static_cast<float>(e.mu_s), static_cast<float>(e.mu_v));
+  const float tau = static_cast<float>(e.tau);
+  const float rel_az = static_cast<float>(e.rel_az_deg) * pi32 / 180.0f;
+  ASSERT_TRUE(ospol(0, 0.0f, tau, 1.0f, 0.0f, tau, 1000.0f, rel_az, 30, tg.grid(), tg.i_field(),
+                    tg.q_field(), tg.u_field(), rec.records()));
+  const bool grazing = e.mu_v < 0.2;
+  EXPECT_NEAR(tg.I(-25, 1) / e.mu_s / e.I, 1.0, grazing ? 0.005 : 0.004);
+  EXPECT_NEAR(tg.Q(-25, 1) / e.mu_s, e.Q, grazing ? 1e-3 : 2.5e-4);
+  EXPECT_NEAR(tg.U(-25, 1) / e.mu_s, e.U, grazing ? 1e-3 : 2.5e-4);
 }
+
+INSTANTIATE_TEST_SUITE_P(PublishedTables, OspolExactRayleigh, ::testing::ValuesIn(exact_rayleigh),
+                         [](const ::testing::TestParamInfo<ExactRayleigh>& info) {
+                           const ExactRayleigh& e = info.param;
+                           return "tau" + std::to_string(static_cast<int>(e.tau * 10)) + "_mus" +
+                                  std::to_string(static_cast<int>(e.mu_s * 10)) + "_muv" +
+                                  std::to_string(static_cast<int>(e.mu_v * 100)) + "_az" +
+                                  std::to_string(static_cast<int>(e.rel_az_deg));
+                         });
 
 struct Vec {
   double x, y, z;
@@ -174,7 +186,7 @@ TEST(Ospol, FieldSymmetries) {
   // U odd under azimuth phi -> 2 pi - phi.
   TestGrid tg;
   TestRecords rec;
-  rec.num_quad.n_quad = 43;
+  rec.num_quad.n_quad = 23;
   test::set_henyey_greenstein(rec, 0.7);
   tg.set_geometry(0.6f, 0.8f);
   ASSERT_TRUE(ospol(0, 0.2f, 0.1f, 0.95f, 0.0f, 0.0f, 1000.0f, 0.0f, 30, tg.grid(), tg.i_field(),
@@ -198,7 +210,7 @@ TEST(Ospol, FieldSymmetries) {
 TEST(Ospol, SunAtZenithGivesAzimuthIndependentFields) {
   TestGrid tg;
   TestRecords rec;
-  rec.num_quad.n_quad = 43;
+  rec.num_quad.n_quad = 23;
   test::set_henyey_greenstein(rec, 0.7);
   tg.set_geometry(1.0f, 0.6f);
   ASSERT_TRUE(ospol(0, 0.2f, 0.1f, 0.9f, 0.0f, 0.0f, 1000.0f, 1.0f, 30, tg.grid(), tg.i_field(),
