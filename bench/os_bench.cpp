@@ -5,8 +5,7 @@
 // Aerosol phase matrix: Henyey-Greenstein with g = 0.7 on the 83 angles of
 // the built-in models, second element 0, third element equal to the phase
 // function; single-scattering albedo 0.9. It stands in for the continental
-// model until the aerosol mixtures are available; its forward peak is of the
-// same strength (asymmetry of the continental model about 0.65 in the visible).
+// model until the aerosol mixtures are available.
 #include <benchmark/benchmark.h>
 
 #include <cmath>

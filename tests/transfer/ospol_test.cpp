@@ -121,6 +121,43 @@ Stokes molecular_single_scattering(double tau_below, double tau_above, double mu
   return {p11 * f, p12 * f * (2.0 * cos_sig * cos_sig - 1.0), p12 * f * 2.0 * sin_sig * cos_sig};
 }
 
+TEST(Kernelpol, FunctionFamiliesAreOrthonormal) {
+  // For every Fourier order s the normalised functions satisfy
+  //   integral of P_l P_l'           over (-1, 1) = 2 / (2l+1) delta(l, l'),
+  //   integral of R_l R_l' + T_l T_l' over (-1, 1) = 2 / (2l+1) delta(l, l')
+  // (R, T are the half sum and half difference of the generalized spherical
+  // functions of types s,2 and s,-2). The products are polynomials of degree
+  // at most 80, integrated exactly by the 80 Gauss cosines of the grid.
+  TestGrid tg(41, 1);
+  tg.set_geometry(0.5f, 0.5f);
+  TestRecords rec;
+  rec.num_quad.n_quad = 43;  // degrees up to 40
+  PolKernels kp(41, rec.num_quad.n_quad);
+  DynOffsetArray<double> P2(-41, 41);
+  DynOffsetArray2<double> P(-41, 41, -1, 40), B(0, 41, -41, 41);
+  for (int s : {0, 1, 2, 3, 6, 11}) {
+    kernelpol(s, 41, tg.dir_grid, *rec.polar, rec.num_quad, kp);
+    kernel(s, 41, tg.dir_grid, *rec.polar, rec.num_quad, P2, P, B);
+    const int l0 = s > 2 ? s : 2;
+    for (int l = l0; l <= 40; l += 3) {
+      for (int m = l0; m <= 40; m += 2) {
+        double pp = 0, pp_os = 0, rt = 0;
+        for (int j = -40; j <= 40; ++j) {
+          if (j == 0) continue;
+          const double w = tg.cos_weights(j);
+          pp += w * kp.P(j, l) * kp.P(j, m);
+          pp_os += w * P(j, l) * P(j, m);
+          rt += w * (kp.R(j, l) * kp.R(j, m) + kp.T(j, l) * kp.T(j, m));
+        }
+        const double expected = l == m ? 2.0 / (2 * l + 1) : 0.0;
+        EXPECT_NEAR(pp, expected, 2e-6) << "s " << s << " l " << l << " m " << m;
+        EXPECT_NEAR(pp_os, expected, 2e-6) << "s " << s << " l " << l << " m " << m;
+        EXPECT_NEAR(rt, expected, 2e-6) << "s " << s << " l " << l << " m " << m;
+      }
+    }
+  }
+}
+
 TEST(Ospol, ThinMolecularAtmosphereIsSingleScattering) {
   // tau 0.001 with the depolarization of the run: multiple scattering adds
   // about 0.3 % to I. Checked over the whole top-of-atmosphere field (view
