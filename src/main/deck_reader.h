@@ -35,7 +35,7 @@ class DeckReader {
   void read_brdf_model(Run& run);            // record 12 with the model's parameter records
   void read_inhomogeneous_ground(Run& run);  // record 9a with its reflectance records
   void read_correction(Run& run);            // record 13 (and 13a)
-  void read_surface_polarization(Run& run);  // record 14, optional
+  void read_surface_polarization(Run& run);  // record 14, optional, and the surface default
 
  private:
   // Reads one reflectance per step from `first` to `last` as one record.

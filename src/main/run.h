@@ -13,6 +13,7 @@
 #include "spectra/ffu.h"
 #include "transfer/aeroprof.h"
 #include "transfer/disc_records.h"
+#include "transfer/dovi_polar.h"
 #include "util/offset_array.h"
 #include "util/report_format.h"
 
@@ -60,6 +61,7 @@ struct Run {
   DoviCoef dovi_coef;
   DoviAerbas dovi_aerbas;
   AeroProf aeroprof;
+  DoviPolar dovi_polar;
 
   // The deck's values and what the deck stage derives from them.
   RunConfig cfg;

@@ -15,6 +15,7 @@
 #include "main/report.h"
 #include "main/run.h"
 #include "spectra/equivwl.h"
+#include "surface/polarization.h"
 
 namespace dov {
 
@@ -201,6 +202,17 @@ bool read_and_prepare(Run& run, DeckReader& deck) {
 
   deck.read_correction(run);
   deck.read_surface_polarization(run);
+  if (c.surf_pol_code == 2) {
+    const SurfacePolarization p =
+        polnad(c.solar_zenith, c.view_zenith, d.rel_azimuth_deg, c.veg_fraction);
+    c.surf_q = p.surf_q;
+    c.surf_u = p.surf_u;
+  } else if (c.surf_pol_code == 3) {
+    const SurfacePolarization p =
+        polglit(c.solar_zenith, c.view_zenith, d.rel_azimuth_deg, c.wind_speed, c.wind_rel_azimuth);
+    c.surf_q = p.surf_q;
+    c.surf_u = p.surf_u;
+  }
   return true;
 }
 
