@@ -9,6 +9,8 @@
 #include "spectra/band_catalogue.h"
 #include "spectra/solar.h"
 
+// Each report line is written as one statement, so that it reads like its layout.
+// clang-format off
 namespace dov {
 
 namespace {
@@ -55,13 +57,7 @@ int label_row(int code, int band_code) {
 
 void reflectance_line(Run& run, int code, const SpectralArray& refl) {
   const int row = label_row(code, run.cfg.band_code);
-  run.report.line()
-      .text("*")
-      .x(12)
-      .text(ground_labels[row - 1])
-      .f(6, 3, band_average(run, refl))
-      .tab(79)
-      .text("*");
+  run.report.line().text("*").x(12).text(ground_labels[row - 1]).f(6, 3, band_average(run, refl)).tab(79).text("*");
 }
 
 void title_pair(Report& out, int column, const char* a, const char* b) {
@@ -81,74 +77,14 @@ void write_geometry(Run& run) {
   if (!title.empty()) out.line().text("*").x(22).text(title).tab(79).text("*");
   if (c.geom_code == 0) {
     out.framed_empty();
-    out.line()
-        .text("*")
-        .x(2)
-        .text(" month:")
-        .i(3, c.month)
-        .text(" day : ")
-        .i(3, c.day)
-        .tab(79)
-        .text("*");
+    out.line().text("*").x(2).text(" month:").i(3, c.month).text(" day : ").i(3, c.day).tab(79).text("*");
   } else {
-    out.line()
-        .text("*")
-        .x(15)
-        .text(" month:")
-        .i(3, c.month)
-        .text(" day : ")
-        .i(3, c.day)
-        .text(" universal time:")
-        .f(6, 2, c.universal_time)
-        .text(" (hh.dd)  ")
-        .tab(79)
-        .text("*");
-    out.line()
-        .text("*")
-        .x(15)
-        .text("latitude: ")
-        .f(7, 2, c.latitude)
-        .text(" deg ")
-        .x(6)
-        .text(" longitude: ")
-        .f(7, 2, c.longitude)
-        .text(" deg ")
-        .tab(79)
-        .text("*");
+    out.line().text("*").x(15).text(" month:").i(3, c.month).text(" day : ").i(3, c.day).text(" universal time:").f(6, 2, c.universal_time).text(" (hh.dd)  ").tab(79).text("*");
+    out.line().text("*").x(15).text("latitude: ").f(7, 2, c.latitude).text(" deg ").x(6).text(" longitude: ").f(7, 2, c.longitude).text(" deg ").tab(79).text("*");
   }
-  out.line()
-      .text("*")
-      .x(2)
-      .text(" solar zenith angle:  ")
-      .f(6, 2, c.solar_zenith)
-      .text(" deg ")
-      .text(" solar azimuthal angle:      ")
-      .f(6, 2, c.solar_azimuth)
-      .text(" deg ")
-      .tab(79)
-      .text("*");
-  out.line()
-      .text("*")
-      .x(2)
-      .text(" view zenith angle:   ")
-      .f(6, 2, c.view_zenith)
-      .text(" deg ")
-      .text(" view azimuthal angle:       ")
-      .f(6, 2, c.view_azimuth)
-      .text(" deg ")
-      .tab(79)
-      .text("*");
-  out.line()
-      .text("*")
-      .x(2)
-      .text(" scattering angle:    ")
-      .f(6, 2, d.scatter_angle)
-      .text(" deg ")
-      .text(" azimuthal angle difference: ")
-      .f(6, 2, d.rel_azimuth_deg)
-      .text(" deg ")
-      .tab(79)
-      .text("*");
+  out.line().text("*").x(2).text(" solar zenith angle:  ").f(6, 2, c.solar_zenith).text(" deg ").text(" solar azimuthal angle:      ").f(6, 2, c.solar_azimuth).text(" deg ").tab(79).text("*");
+  out.line().text("*").x(2).text(" view zenith angle:   ").f(6, 2, c.view_zenith).text(" deg ").text(" view azimuthal angle:       ").f(6, 2, c.view_azimuth).text(" deg ").tab(79).text("*");
+  out.line().text("*").x(2).text(" scattering angle:    ").f(6, 2, d.scatter_angle).text(" deg ").text(" azimuthal angle difference: ").f(6, 2, d.rel_azimuth_deg).text(" deg ").tab(79).text("*");
 }
 
 void write_atmosphere(Run& run) {
@@ -162,47 +98,15 @@ void write_atmosphere(Run& run) {
   } else if (c.atm_model == 7) {
     out.line().text("*").text(" atmospheric model identity : ").tab(79).text("*");
     out.line().text("*").x(12).text(" user defined atmospheric model  ").tab(79).text("*");
-    out.line()
-        .text("*")
-        .x(12)
-        .text("*altitude  ")
-        .text("*pressure  ")
-        .text("*temp.     ")
-        .text("*h2o dens. ")
-        .text("*o3 dens.  ")
-        .tab(79)
-        .text("*");
+    out.line().text("*").x(12).text("*altitude  ").text("*pressure  ").text("*temp.     ").text("*h2o dens. ").text("*o3 dens.  ").tab(79).text("*");
     const DoviAtm& a = run.dovi_atm;
     for (int k = 1; k <= n_levels; ++k) {
-      out.line()
-          .text("*")
-          .x(12)
-          .e(11, 4, a.altitude_km(k))
-          .e(11, 4, a.pressure_mb(k))
-          .e(11, 4, a.temperature_k(k))
-          .e(11, 4, a.h2o_density(k))
-          .e(11, 4, a.o3_density(k))
-          .tab(79)
-          .text("*");
+      out.line().text("*").x(12).e(11, 4, a.altitude_km(k)).e(11, 4, a.pressure_mb(k)).e(11, 4, a.temperature_k(k)).e(11, 4, a.h2o_density(k)).e(11, 4, a.o3_density(k)).tab(79).text("*");
     }
   } else if (c.atm_model == 8) {
     out.line().text("*").x(10).text(" atmospheric model identity :  ").tab(79).text("*");
-    out.line()
-        .text("*")
-        .x(12)
-        .text(" user defined water content : uh2o=")
-        .f(6, 3, c.uh2o)
-        .text(" g/cm2 ")
-        .tab(79)
-        .text("*");
-    out.line()
-        .text("*")
-        .x(12)
-        .text(" user defined ozone content : uo3 =")
-        .f(6, 3, c.uo3)
-        .text(" cm-atm")
-        .tab(79)
-        .text("*");
+    out.line().text("*").x(12).text(" user defined water content : uh2o=").f(6, 3, c.uh2o).text(" g/cm2 ").tab(79).text("*");
+    out.line().text("*").x(12).text(" user defined ozone content : uo3 =").f(6, 3, c.uo3).text(" cm-atm").tab(79).text("*");
   }
 }
 
@@ -217,35 +121,10 @@ void write_aerosol(Run& run) {
   }
   const bool profile = c.aer_profile_flag != 0;
   if (profile) {
-    out.line()
-        .text("*")
-        .x(11)
-        .text("  user-defined aerosol profile:")
-        .i(2, c.deck_aer_layers)
-        .text(" layers")
-        .tab(79)
-        .text("*");
-    out.line()
-        .text("*")
-        .x(13)
-        .text(" Layer   Height(km)   Opt. thick.(at 0.55 mkm)")
-        .x(3)
-        .text("  Model")
-        .tab(79)
-        .text("*");
+    out.line().text("*").x(11).text("  user-defined aerosol profile:").i(2, c.deck_aer_layers).text(" layers").tab(79).text("*");
+    out.line().text("*").x(13).text(" Layer   Height(km)   Opt. thick.(at 0.55 mkm)").x(3).text("  Model").tab(79).text("*");
     for (int i = 1; i <= c.deck_aer_layers; ++i) {
-      out.line()
-          .text("*")
-          .x(15)
-          .i(2, i)
-          .x(1)
-          .f(10, 1, c.deck_layer_thickness(i))
-          .x(13)
-          .f(5, 3, c.deck_layer_od55(i))
-          .x(15)
-          .a(15, aerosol_name(c.aer_model, true))
-          .tab(79)
-          .text("*");
+      out.line().text("*").x(15).i(2, i).x(1).f(10, 1, c.deck_layer_thickness(i)).x(13).f(5, 3, c.deck_layer_od55(i)).x(15).a(15, aerosol_name(c.aer_model, true)).tab(79).text("*");
     }
   } else {
     switch (c.aer_model) {
@@ -273,61 +152,18 @@ void write_aerosol(Run& run) {
       break;
     }
     case 8:
-      out.line()
-          .text("*")
-          .x(13)
-          .text("user-defined aerosol model: ")
-          .i(2, m.n_dist)
-          .text(" Log-Normal size distribution(s)")
-          .tab(79)
-          .text("*");
-      out.line()
-          .text("*")
-          .x(15)
-          .text("Mean radius   Stand. Dev.  Percent. density")
-          .tab(79)
-          .text("*");
+      out.line().text("*").x(13).text("user-defined aerosol model: ").i(2, m.n_dist).text(" Log-Normal size distribution(s)").tab(79).text("*");
+      out.line().text("*").x(15).text("Mean radius   Stand. Dev.  Percent. density").tab(79).text("*");
       for (int i = 1; i <= m.n_dist; ++i) {
-        out.line()
-            .text("*")
-            .tab(19)
-            .f(6, 4, m.dist_p1(i))
-            .tab(33)
-            .f(5, 3, m.dist_p2(i))
-            .tab(47)
-            .e(8, 3, c.deck_dist_weight(i))
-            .tab(79)
-            .text("*");
+        out.line().text("*").tab(19).f(6, 4, m.dist_p1(i)).tab(33).f(5, 3, m.dist_p2(i)).tab(47).e(8, 3, c.deck_dist_weight(i)).tab(79).text("*");
       }
       break;
     case 9:
-      out.line()
-          .text("*")
-          .x(13)
-          .text("user-defined aerosol model:")
-          .text(" modified Gamma size distribution")
-          .tab(79)
-          .text("*");
-      out.line()
-          .text("*")
-          .x(19)
-          .text("Alpha: ")
-          .f(6, 3, m.dist_p1(1))
-          .text("   b: ")
-          .f(6, 3, m.dist_p2(1))
-          .text("   Gamma: ")
-          .f(6, 3, m.dist_p3(1))
-          .tab(79)
-          .text("*");
+      out.line().text("*").x(13).text("user-defined aerosol model:").text(" modified Gamma size distribution").tab(79).text("*");
+      out.line().text("*").x(19).text("Alpha: ").f(6, 3, m.dist_p1(1)).text("   b: ").f(6, 3, m.dist_p2(1)).text("   Gamma: ").f(6, 3, m.dist_p3(1)).tab(79).text("*");
       break;
     case 10:
-      out.line()
-          .text("*")
-          .x(13)
-          .text("user-defined aerosol model:")
-          .text(" Junge Power-Law size distribution")
-          .tab(79)
-          .text("*");
+      out.line().text("*").x(13).text("user-defined aerosol model:").text(" Junge Power-Law size distribution").tab(79).text("*");
       out.line().text("*").x(19).text("Alpha: ").f(6, 3, m.dist_p1(1)).tab(79).text("*");
       break;
     default:
@@ -338,37 +174,16 @@ void write_aerosol(Run& run) {
     out.line().text("*").x(20).a(30, until_blank(c.mie_file)).tab(79).text("*");
   }
   if (c.aer_model == 12) {
-    out.line()
-        .text("*")
-        .x(13)
-        .text("user-defined aerosol model using data from")
-        .text(" the file:")
-        .tab(79)
-        .text("*");
+    out.line().text("*").x(13).text("user-defined aerosol model using data from").text(" the file:").tab(79).text("*");
     out.line().text("*").x(20).a(30, until_blank(c.mie_file)).tab(79).text("*");
   }
   if (!profile) {
     out.line().text("*").x(10).text(" optical condition identity :").tab(79).text("*");
     if (std::fabs(c.visibility) <= run.dovi_test.conv_eps) {
-      out.line()
-          .text("*")
-          .x(15)
-          .text(" user def. opt. thick. at 550 nm :")
-          .f(7, 4, c.aod550)
-          .tab(79)
-          .text("*");
+      out.line().text("*").x(15).text(" user def. opt. thick. at 550 nm :").f(7, 4, c.aod550).tab(79).text("*");
       out.framed_empty();
     } else {
-      out.line()
-          .text("*")
-          .x(14)
-          .text(" visibility :")
-          .f(6, 2, c.visibility)
-          .text(" km ")
-          .text(" opt. thick. 550 nm : ")
-          .f(7, 4, c.aod550)
-          .tab(79)
-          .text("*");
+      out.line().text("*").x(14).text(" visibility :").f(6, 2, c.visibility).text(" km ").text(" opt. thick. 550 nm : ").f(7, 4, c.aod550).tab(79).text("*");
     }
   }
 }
@@ -383,27 +198,9 @@ void write_spectrum(Run& run) {
     const int row = c.band_code == -2 ? 0 : (c.band_code > 165 ? 1 : c.band_code);
     out.line().text("*").x(10).a(17, nsat(row)).tab(79).text("*");
     out.line().text("*").x(15).text("value of filter function :").tab(79).text("*");
-    out.line()
-        .text("*")
-        .x(15)
-        .text(" wl inf=")
-        .f(6, 3, run.dovi_ffu.wl_inf)
-        .text(" mic")
-        .x(2)
-        .text(" wl sup=")
-        .f(6, 3, run.dovi_ffu.wl_sup)
-        .text(" mic")
-        .tab(79)
-        .text("*");
+    out.line().text("*").x(15).text(" wl inf=").f(6, 3, run.dovi_ffu.wl_inf).text(" mic").x(2).text(" wl sup=").f(6, 3, run.dovi_ffu.wl_sup).text(" mic").tab(79).text("*");
   } else if (c.band_code == -1) {
-    out.line()
-        .text("*")
-        .x(11)
-        .text(" monochromatic calculation at wl")
-        .f(6, 3, c.wl_mono)
-        .text(" micron ")
-        .tab(79)
-        .text("*");
+    out.line().text("*").x(11).text(" monochromatic calculation at wl").f(6, 3, c.wl_mono).text(" micron ").tab(79).text("*");
   }
 }
 
@@ -417,39 +214,17 @@ void write_surface_polarization(Run& run) {
   switch (c.surf_pol_code) {
     case 1:
       out.framed_empty();
-      out.line()
-          .text("*")
-          .text("  User's input roQ and roU          ")
-          .f(8, 3, c.surf_q)
-          .x(1)
-          .f(8, 3, c.surf_u)
-          .x(1)
-          .tab(79)
-          .text("*");
+      out.line().text("*").text("  User's input roQ and roU          ").f(8, 3, c.surf_q).x(1).f(8, 3, c.surf_u).x(1).tab(79).text("*");
       out.line().text("*");
       break;
     case 2:
       out.framed_empty();
-      out.line()
-          .text("*")
-          .text(" Nadal and Breon with %  vegetation ")
-          .f(8, 2, c.veg_fraction * 100.0f)
-          .x(1)
-          .tab(79)
-          .text("*");
+      out.line().text("*").text(" Nadal and Breon with %  vegetation ").f(8, 2, c.veg_fraction * 100.0f).x(1).tab(79).text("*");
       out.line().text("*");
       break;
     case 3:
       out.framed_empty();
-      out.line()
-          .text("*")
-          .text("  Sunglint Model  windspeed,azimuth ")
-          .f(8, 3, c.wind_speed)
-          .x(1)
-          .f(8, 3, c.wind_azimuth)
-          .x(1)
-          .tab(79)
-          .text("*");
+      out.line().text("*").text("  Sunglint Model  windspeed,azimuth ").f(8, 3, c.wind_speed).x(1).f(8, 3, c.wind_azimuth).x(1).tab(79).text("*");
       out.line().text("*");
       break;
     default:
@@ -458,19 +233,7 @@ void write_surface_polarization(Run& run) {
   out.framed_empty();
   const float rop = std::sqrt(c.surf_q * c.surf_q + c.surf_u * c.surf_u);
   const float chi = std::atan2(c.surf_u, c.surf_q) * 180.0f / pi * 0.5f;
-  out.line()
-      .text("*")
-      .text(" Surface Polarization Q,U,Rop,Chi   ")
-      .f(8, 5, c.surf_q)
-      .x(1)
-      .f(8, 5, c.surf_u)
-      .x(1)
-      .f(8, 5, rop)
-      .x(1)
-      .f(8, 2, chi)
-      .x(1)
-      .tab(79)
-      .text("*");
+  out.line().text("*").text(" Surface Polarization Q,U,Rop,Chi   ").f(8, 5, c.surf_q).x(1).f(8, 5, c.surf_u).x(1).f(8, 5, rop).x(1).f(8, 2, chi).x(1).tab(79).text("*");
   out.framed_empty();
 }
 
@@ -480,14 +243,7 @@ void write_ground(Run& run) {
   out.framed_empty();
   title_pair(out, 22, " target type  ", " -----------  ");
   if (c.ground_inhomogeneous >= 1) {
-    out.line()
-        .text("*")
-        .x(10)
-        .text(" inhomogeneous ground , radius of target ")
-        .f(6, 3, c.target_radius)
-        .text(" km  ")
-        .tab(79)
-        .text("*");
+    out.line().text("*").x(10).text(" inhomogeneous ground , radius of target ").f(6, 3, c.target_radius).text(" km  ").tab(79).text("*");
     out.line().text("*").x(15).text(" target reflectance : ").tab(79).text("*");
     reflectance_line(run, c.target_code, run.target_refl);
     out.line().text("*").x(15).text(" environmental reflectance : ").tab(79).text("*");
@@ -504,84 +260,23 @@ void write_altitudes(Run& run) {
   const RunConfig& c = run.cfg;
   out.framed_empty();
   title_pair(out, 22, " target elevation description ", " ---------------------------- ");
-  out.line()
-      .text("*")
-      .x(10)
-      .text(" ground pressure  [mb]")
-      .x(1)
-      .f(7, 2, run.dovi_atm.pressure_mb(1))
-      .x(1)
-      .tab(79)
-      .text("*");
-  out.line()
-      .text("*")
-      .x(10)
-      .text(" ground altitude  [km]")
-      .f(6, 3, c.target_altitude)
-      .x(1)
-      .tab(79)
-      .text("*");
+  out.line().text("*").x(10).text(" ground pressure  [mb]").x(1).f(7, 2, run.dovi_atm.pressure_mb(1)).x(1).tab(79).text("*");
+  out.line().text("*").x(10).text(" ground altitude  [km]").f(6, 3, c.target_altitude).x(1).tab(79).text("*");
   if (c.target_altitude > 0.0f && c.atm_model != 0) {
     out.line().text("*").x(15).text(" gaseous content at target level: ").tab(79).text("*");
-    out.line()
-        .text("*")
-        .x(15)
-        .text(" uh2o=")
-        .f(6, 3, c.uh2o)
-        .text(" g/cm2 ")
-        .x(5)
-        .text("  uo3=")
-        .f(6, 3, c.uo3)
-        .text(" cm-atm")
-        .tab(79)
-        .text("*");
+    out.line().text("*").x(15).text(" uh2o=").f(6, 3, c.uh2o).text(" g/cm2 ").x(5).text("  uo3=").f(6, 3, c.uo3).text(" cm-atm").tab(79).text("*");
   }
   if (c.sensor_height < 1000.0f) {
     out.framed_empty();
     title_pair(out, 22, " plane simulation description ", " ---------------------------- ");
-    out.line()
-        .text("*")
-        .x(10)
-        .text(" plane  pressure          [mb] ")
-        .f(7, 2, c.sensor_pressure)
-        .x(1)
-        .tab(79)
-        .text("*");
+    out.line().text("*").x(10).text(" plane  pressure          [mb] ").f(7, 2, c.sensor_pressure).x(1).tab(79).text("*");
     const bool plane = c.sensor_code == 2 || c.sensor_code == 8;
     const float plane_top = plane ? run.dovi_planesim.altitude_km(34) : 0.0f;
-    out.line()
-        .text("*")
-        .x(10)
-        .text(" plane  altitude absolute [km] ")
-        .f(6, 3, plane_top)
-        .x(1)
-        .tab(79)
-        .text("*");
+    out.line().text("*").x(10).text(" plane  altitude absolute [km] ").f(6, 3, plane_top).x(1).tab(79).text("*");
     out.line().text("*").x(15).text(" atmosphere under plane description: ").tab(79).text("*");
-    out.line()
-        .text("*")
-        .x(15)
-        .text(" ozone content            ")
-        .f(6, 3, c.plane_uo3)
-        .x(1)
-        .tab(79)
-        .text("*");
-    out.line()
-        .text("*")
-        .x(15)
-        .text(" h2o   content            ")
-        .f(6, 3, c.plane_uh2o)
-        .x(1)
-        .tab(79)
-        .text("*");
-    out.line()
-        .text("*")
-        .x(15)
-        .text("aerosol opt. thick. 550nm ")
-        .f(6, 3, c.aod550_plane)
-        .x(1)
-        .tab(79)
-        .text("*");
+    out.line().text("*").x(15).text(" ozone content            ").f(6, 3, c.plane_uo3).x(1).tab(79).text("*");
+    out.line().text("*").x(15).text(" h2o   content            ").f(6, 3, c.plane_uh2o).x(1).tab(79).text("*");
+    out.line().text("*").x(15).text("aerosol opt. thick. 550nm ").f(6, 3, c.aod550_plane).x(1).tab(79).text("*");
   }
 }
 
@@ -593,21 +288,9 @@ void write_correction_request(Run& run) {
   title_pair(out, 23, " atmospheric correction activated ", " -------------------------------- ");
   out.line().text("*").x(23).text(" BRDF coupling correction         ").tab(79).text("*");
   if (c.corr_input < 0.0f) {
-    out.line()
-        .text("*")
-        .x(10)
-        .text(" input apparent reflectance : ")
-        .f(6, 3, -c.corr_input)
-        .tab(79)
-        .text("*");
+    out.line().text("*").x(10).text(" input apparent reflectance : ").f(6, 3, -c.corr_input).tab(79).text("*");
   } else {
-    out.line()
-        .text("*")
-        .x(10)
-        .text(" input measured radiance [w/m2/sr/mic] ")
-        .f(7, 3, c.corr_input)
-        .tab(79)
-        .text("*");
+    out.line().text("*").x(10).text(" input measured radiance [w/m2/sr/mic] ").f(7, 3, c.corr_input).tab(79).text("*");
   }
 }
 
@@ -674,18 +357,7 @@ namespace {
 
 void table_row(Report& out, const char* label, float a, float b, float c, int d = 5) {
   const int w = 8;
-  out.line()
-      .text("*")
-      .x(6)
-      .a(20, label)
-      .tab(32)
-      .f(w, d, a)
-      .tab(47)
-      .f(w, d, b)
-      .tab(62)
-      .f(w, d, c)
-      .tab(79)
-      .text("*");
+  out.line().text("*").x(6).a(20, label).tab(32).f(w, d, a).tab(47).f(w, d, b).tab(62).f(w, d, c).tab(79).text("*");
 }
 
 void table_row(Report& out, const char* label, const RayAerTot& v, int d = 5) {
@@ -696,13 +368,7 @@ void table_row(Report& out, const char* label, const RayAerTot& v, int d = 5) {
 
 void write_step_header(Run& run) {
   Report& out = run.report;
-  out.line()
-      .text("*")
-      .x(1)
-      .text("wave   total  total  total  total  atm.   ")
-      .text("swl    step   sbor   dsol   toar ")
-      .tab(79)
-      .text("*");
+  out.line().text("*").x(1).text("wave   total  total  total  total  atm.   ").text("swl    step   sbor   dsol   toar ").tab(79).text("*");
   out.line().text("*").x(1).text("       gas    scat   scat   spheri intr   ").tab(79).text("*");
   out.line().text("*").x(1).text("       trans  down   up     albedo refl   ").tab(79).text("*");
 }
@@ -730,75 +396,21 @@ void write_results(Run& run, const BandResults& r) {
   };
 
   integrated_header();
-  out.line()
-      .text("*")
-      .x(6)
-      .text(" apparent reflectance ")
-      .f(10, 7, r.toa_refl)
-      .x(1)
-      .text(" appar. rad.(w/m2/sr/mic) ")
-      .f(8, 3, r.toa_rad)
-      .x(1)
-      .tab(79)
-      .text("*");
-  out.line()
-      .text("*")
-      .x(18)
-      .text(" total gaseous transmittance  ")
-      .f(5, 3, r.tg_global.total)
-      .tab(79)
-      .text("*");
+  out.line().text("*").x(6).text(" apparent reflectance ").f(10, 7, r.toa_refl).x(1).text(" appar. rad.(w/m2/sr/mic) ").f(8, 3, r.toa_rad).x(1).tab(79).text("*");
+  out.line().text("*").x(18).text(" total gaseous transmittance  ").f(5, 3, r.tg_global.total).tab(79).text("*");
   out.framed_empty();
   out.rule();
 
   out.framed_empty();
   out.line().text("*").x(24).text(" coupling aerosol -wv  :   ").tab(79).text("*");
   out.line().text("*").x(24).text(" --------------------      ").tab(79).text("*");
-  out.line()
-      .text("*")
-      .x(10)
-      .text(" wv above aerosol : ")
-      .f(7, 3, r.toa_refl_wv_above)
-      .x(4)
-      .text(" wv mixed with aerosol : ")
-      .f(7, 3, r.toa_refl_wv_mixed)
-      .x(1)
-      .tab(79)
-      .text("*");
-  out.line()
-      .text("*")
-      .x(22)
-      .text(" wv under aerosol : ")
-      .f(7, 3, r.toa_refl_wv_under)
-      .tab(79)
-      .text("*");
+  out.line().text("*").x(10).text(" wv above aerosol : ").f(7, 3, r.toa_refl_wv_above).x(4).text(" wv mixed with aerosol : ").f(7, 3, r.toa_refl_wv_mixed).x(1).tab(79).text("*");
+  out.line().text("*").x(22).text(" wv under aerosol : ").f(7, 3, r.toa_refl_wv_under).tab(79).text("*");
 
   integrated_header();
-  out.line()
-      .text("*")
-      .x(6)
-      .text(" app. polarized refl. ")
-      .f(7, 4, r.pol_refl)
-      .x(3)
-      .text(" app. pol. rad. (w/m2/sr/mic) ")
-      .f(8, 3, r.pol_rad)
-      .x(1)
-      .tab(79)
-      .text("*");
-  out.line()
-      .text("*")
-      .x(12)
-      .text(" direction of the plane of polarization")
-      .f(6, 2, r.pol_direction)
-      .tab(79)
-      .text("*");
-  out.line()
-      .text("*")
-      .x(18)
-      .text(" total polarization ratio     ")
-      .f(5, 3, r.pol_ratio)
-      .tab(79)
-      .text("*");
+  out.line().text("*").x(6).text(" app. polarized refl. ").f(7, 4, r.pol_refl).x(3).text(" app. pol. rad. (w/m2/sr/mic) ").f(8, 3, r.pol_rad).x(1).tab(79).text("*");
+  out.line().text("*").x(12).text(" direction of the plane of polarization").f(6, 2, r.pol_direction).tab(79).text("*");
+  out.line().text("*").x(18).text(" total polarization ratio     ").f(5, 3, r.pol_ratio).tab(79).text("*");
   out.framed_empty();
   out.rule();
 
@@ -812,59 +424,19 @@ void write_results(Run& run, const BandResults& r) {
   out.line().text("*").x(24).text(" int. normalized  values  of  : ").tab(79).text("*");
   out.line().text("*").x(24).text(" ---------------------------    ").tab(79).text("*");
   out.line().text("*").x(22).text("% of irradiance at ground level").tab(79).text("*");
-  out.line()
-      .text("*")
-      .x(5)
-      .text("% of direct  irr.")
-      .x(4)
-      .text("% of diffuse irr.")
-      .x(4)
-      .text("% of enviro. irr ")
-      .tab(79)
-      .text("*");
+  out.line().text("*").x(5).text("% of direct  irr.").x(4).text("% of diffuse irr.").x(4).text("% of enviro. irr ").tab(79).text("*");
   three(r.frac_dir, r.frac_dif, r.frac_env);
   out.line().text("*").x(22).text(" reflectance at satellite level").tab(79).text("*");
-  out.line()
-      .text("*")
-      .x(5)
-      .text("atm. intrin. ref.")
-      .x(3)
-      .a(11, bg)
-      .text(" ref.")
-      .x(2)
-      .a(6, pix)
-      .text(" reflectance")
-      .tab(79)
-      .text("*");
+  out.line().text("*").x(5).text("atm. intrin. ref.").x(3).a(11, bg).text(" ref.").x(2).a(6, pix).text(" reflectance").tab(79).text("*");
   three(r.refl_atm, r.refl_bg, r.refl_pix);
   out.framed_empty();
   out.line().text("*").x(24).text(" int. absolute values of").tab(79).text("*");
   out.line().text("*").x(24).text(" -----------------------").tab(79).text("*");
   out.line().text("*").x(22).text("irr. at ground level (w/m2/mic)  ").tab(79).text("*");
-  out.line()
-      .text("*")
-      .x(5)
-      .text("direct solar irr.")
-      .x(4)
-      .text("atm. diffuse irr.")
-      .x(4)
-      .text("environment  irr ")
-      .tab(79)
-      .text("*");
+  out.line().text("*").x(5).text("direct solar irr.").x(4).text("atm. diffuse irr.").x(4).text("environment  irr ").tab(79).text("*");
   three(r.irr_dir, r.irr_dif, r.irr_env);
   out.line().text("*").x(22).text("rad at satel. level (w/m2/sr/mic)").tab(79).text("*");
-  out.line()
-      .text("*")
-      .x(5)
-      .text("atm. intrin. rad.")
-      .x(4)
-      .a(11, bg)
-      .text(" rad.")
-      .x(4)
-      .a(6, pix)
-      .text(" radiance")
-      .tab(79)
-      .text("*");
+  out.line().text("*").x(5).text("atm. intrin. rad.").x(4).a(11, bg).text(" rad.").x(4).a(6, pix).text(" radiance").tab(79).text("*");
   three(r.rad_atm, r.rad_bg, r.rad_pix);
   out.framed_empty();
 
@@ -873,22 +445,8 @@ void write_results(Run& run, const BandResults& r) {
     out.line().text("*").x(22).text("sol. spect (in w/m2/mic)").tab(79).text("*");
     out.line().text("*").x(30).f(10, 3, r.solar_integral).tab(79).text("*");
   } else {
-    out.line()
-        .text("*")
-        .x(10)
-        .text("int. funct filter (in mic)   ")
-        .x(10)
-        .text(" int. sol. spect (in w/m2)")
-        .tab(79)
-        .text("*");
-    out.line()
-        .text("*")
-        .x(10)
-        .f(12, 7, r.filter_integral)
-        .x(30)
-        .f(10, 3, r.solar_integral)
-        .tab(79)
-        .text("*");
+    out.line().text("*").x(10).text("int. funct filter (in mic)   ").x(10).text(" int. sol. spect (in w/m2)").tab(79).text("*");
+    out.line().text("*").x(10).f(12, 7, r.filter_integral).x(30).f(10, 3, r.solar_integral).tab(79).text("*");
   }
   out.framed_empty();
   out.rule();
@@ -901,16 +459,7 @@ void write_results(Run& run, const BandResults& r) {
   out.line().text("*").tab(27).text(" integrated values of  :   ").tab(79).text("*");
   out.line().text("*").tab(27).text(" --------------------      ").tab(79).text("*");
   out.framed_empty();
-  out.line()
-      .text("*")
-      .tab(30)
-      .text(" downward ")
-      .tab(45)
-      .text("  upward  ")
-      .tab(60)
-      .text("   total  ")
-      .tab(79)
-      .text("*");
+  out.line().text("*").tab(30).text(" downward ").tab(45).text("  upward  ").tab(60).text("   total  ").tab(79).text("*");
   table_row(out, "global gas. trans. :", r.tg_global.down, r.tg_global.up, r.tg_global.total);
   static const char* const gas_labels[7] = {
       "water   \"     \"    :", "ozone   \"     \"    :", "co2     \"     \"    :",
@@ -927,16 +476,7 @@ void write_results(Run& run, const BandResults& r) {
   out.framed_empty();
   out.framed_empty();
   out.framed_empty();
-  out.line()
-      .text("*")
-      .tab(30)
-      .text(" rayleigh ")
-      .tab(45)
-      .text(" aerosols ")
-      .tab(60)
-      .text("   total  ")
-      .tab(79)
-      .text("*");
+  out.line().text("*").tab(30).text(" rayleigh ").tab(45).text(" aerosols ").tab(60).text("   total  ").tab(79).text("*");
   out.framed_empty();
   table_row(out, "spherical albedo   :", r.s_alb);
   table_row(out, "optical depth total:", r.tau);
@@ -958,3 +498,4 @@ void write_results(Run& run, const BandResults& r) {
 }
 
 }  // namespace dov
+// clang-format on
