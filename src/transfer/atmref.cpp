@@ -1,0 +1,82 @@
+#include "transfer/atmref.h"
+
+#include "transfer/os.h"
+#include "transfer/ospol.h"
+
+namespace dov {
+
+AtmRefResult atmref(int aer_model, int profile_flag, const AtmRefDepths& d, float sensor_height,
+                    float mu_s, float mu_v, float rel_azimuth, int n_layers,
+                    const SolverGridSlots& grid, int pol_mode, FieldRef rad_field,
+                    const ScatteringRecords& rec) {
+  AtmRefResult out;
+  if (sensor_height <= 0.0f) return out;  // no path between the ground and the sensor
+
+  const int hc = grid.half_count;
+  grid.set_slots(-mu_s, mu_v);
+  const SolverGrid sg = grid.solver();
+  DynOffsetArray2<float> q_work(-hc, hc, 1, grid.az_count);
+  DynOffsetArray2<float> u_work(-hc, hc, 1, grid.az_count);
+  const FieldRef q_field(q_work, -hc, hc, 1, grid.az_count);
+  const FieldRef u_field(u_work, -hc, hc, 1, grid.az_count);
+  auto I = [&] { return rad_field(-hc, 1) / mu_s; };
+  auto Q = [&] { return q_field(-hc, 1) / mu_s; };
+  auto U = [&] { return u_field(-hc, 1) / mu_s; };
+  auto run_ospol = [&](float ta, float tr, float ssa, float ta_p, float tr_p) {
+    ospol(profile_flag, ta, tr, ssa, ta_p, tr_p, sensor_height, rel_azimuth, n_layers, sg,
+          rad_field, q_field, u_field, rec);
+  };
+  auto run_os = [&](float ta, float tr, float ssa, float ta_p, float tr_p) {
+    os(profile_flag, ta, tr, ssa, ta_p, tr_p, sensor_height, rel_azimuth, n_layers, sg, rad_field,
+       rec);
+  };
+
+  // Molecules, always with the polarized solver.
+  run_ospol(0.0f, d.tau_ray, d.ssa, 0.0f, d.tau_ray_p);
+  out.rho_ray = I();
+  if (pol_mode == 1) {
+    out.q_ray = out.q_mix = Q();
+    out.u_ray = out.u_mix = U();
+  } else {
+    out.rho_mix = out.rho_ray;
+    if (pol_mode != 0) {
+      out.q_ray = out.q_mix = Q();
+      out.u_ray = out.u_mix = U();
+    }
+  }
+
+  if (aer_model == 0) {
+    out.rho_mix = out.rho_ray;
+    out.q_mix = out.q_ray;
+    out.u_mix = out.u_ray;
+    out.rho_aer = out.q_aer = out.u_aer = 0.0f;
+    return out;
+  }
+
+  // Aerosol alone.
+  if (pol_mode != 1) {
+    run_os(d.tau_aer_s, 0.0f, d.ssa_s, d.tau_aer_p_s, 0.0f);
+    out.rho_aer = I();
+  }
+  if (pol_mode != 0) {
+    run_ospol(d.tau_aer, 0.0f, d.ssa, d.tau_aer_p, 0.0f);
+    out.q_aer = Q();
+    out.u_aer = U();
+    if (pol_mode == 1) out.rho_aer = I();
+  }
+
+  // Molecules and aerosol.
+  if (pol_mode != 1) {
+    run_os(d.tau_aer_s, d.tau_ray, d.ssa_s, d.tau_aer_p_s, d.tau_ray_p);
+    out.rho_mix = I();
+  }
+  if (pol_mode != 0) {
+    run_ospol(d.tau_aer, d.tau_ray, d.ssa, d.tau_aer_p, d.tau_ray_p);
+    out.q_mix = Q();
+    out.u_mix = U();
+    if (pol_mode == 1) out.rho_mix = I();
+  }
+  return out;
+}
+
+}  // namespace dov

@@ -1,0 +1,42 @@
+// Intrinsic (path) reflectance of the atmosphere in Stokes I, Q and U, for
+// the molecular, aerosol and mixed atmospheres, from the successive-orders
+// solvers.
+#pragma once
+
+#include "transfer/grid_slots.h"
+#include "transfer/solver_grid.h"
+
+namespace dov {
+
+// Marks a U component that was not computed.
+inline constexpr float u_absent = 999.0f;
+
+struct AtmRefResult {
+  float rho_ray = 0, rho_aer = 0, rho_mix = 0;  // I / mu_s
+  float q_ray = 0, q_aer = 0, q_mix = 0;        // Q / mu_s
+  float u_ray = u_absent, u_aer = u_absent, u_mix = u_absent;
+};
+
+// The optical depths of one atmref call: the similarity-scaled (_s) and plain
+// aerosol values, equal while the truncation coefficient is 0.
+struct AtmRefDepths {
+  float tau_aer_s, tau_aer, tau_ray;        // whole atmosphere
+  float ssa_s, ssa;                         // aerosol single-scattering albedo
+  float tau_aer_p_s, tau_aer_p, tau_ray_p;  // below the sensor
+};
+
+// atmref: reflectance = solver radiance at the sensor level in the view
+// direction / mu_s. pol_mode 0: molecules by ospol (I only), aerosol and
+// mixed by os, Q = 0 and U = 999; 1: everything by ospol; other: I of the
+// aerosol and mixed atmospheres by os, Q and U by ospol. Without aerosol
+// (aer_model 0) the mixed values are the molecular ones and the aerosol ones 0.
+// A ground-level sensor (sensor_height <= 0) gets the initial values. Writes
+// the geometry slots of grid.dir_grid (-mu_s, +-mu_v); rad_field
+// (-half_count..half_count, 1..az_count) is the intensity work array. A
+// layering error inside a solver leaves its field as it was (error flag set).
+AtmRefResult atmref(int aer_model, int profile_flag, const AtmRefDepths& d, float sensor_height,
+                    float mu_s, float mu_v, float rel_azimuth, int n_layers,
+                    const SolverGridSlots& grid, int pol_mode, FieldRef rad_field,
+                    const ScatteringRecords& rec);
+
+}  // namespace dov

@@ -1,0 +1,97 @@
+#include "transfer/discom.h"
+
+#include "transfer/atmref.h"
+#include "transfer/odrayl.h"
+#include "transfer/scatra.h"
+#include "transfer/trunca.h"
+
+namespace dov {
+
+WlFlags discrete_wavelengths_needed(const OffsetArray<float, 1, 20>& wl, float wl_inf,
+                                    float wl_sup) {
+  // A band beyond one end keeps the two end wavelengths.
+  const int last_below_test = wl_inf > wl(20) ? 18 : 19;
+  const int first_above_test = wl(1) > wl_sup ? 3 : 2;
+  WlFlags needed;
+  for (int l = 1; l <= 20; ++l) {
+    const bool below = l <= last_below_test && wl(l) < wl_inf && wl(l + 1) < wl_inf;
+    const bool above = l >= first_above_test && wl(l) > wl_sup && wl(l - 1) > wl_sup;
+    needed(l) = !below && !above;
+  }
+  return needed;
+}
+
+WlFlags discom(const DiscomInputs& in, int n_layers, const SolverGridSlots& grid,
+               const DiscomRecords& rec, DoviDisc& disc) {
+  const WlFlags needed =
+      discrete_wavelengths_needed(disc.wl_disc, rec.dovi_ffu.wl_inf, rec.dovi_ffu.wl_sup);
+  const ScatteringRecords solver_rec{rec.dovi_polar, rec.dovi_del, rec.multorder, rec.num_quad,
+                                     rec.aeroprof,   rec.dovi_ier, rec.report};
+  DoviPolar& polar = rec.dovi_polar;
+  AeroProf& prof = rec.aeroprof;
+  const int n_quad = rec.num_quad.n_quad;
+  DynOffsetArray2<float> rad_work(-grid.half_count, grid.half_count, 1, grid.az_count);
+  const FieldRef rad_field(rad_work, -grid.half_count, grid.half_count, 1, grid.az_count);
+
+  for (int l = 1; l <= 20; ++l) {
+    if (!needed(l)) continue;
+    const float tau_ray = odrayl(rec.dovi_atm, rec.dovi_del, disc.wl_disc(l));
+    disc.ray_od(l) = tau_ray;
+    float tau_ray_p = tau_ray * in.ray_fraction;
+    if (in.sensor_code == 0) tau_ray_p = 0.0f;
+    if (in.sensor_code == 4) tau_ray_p = tau_ray;
+    disc.ray_od_plane(l) = tau_ray_p;
+
+    const float ext = rec.dovi_aer.aer_ext(l);
+    const float tau_aer = ext * in.aod550;
+    const float tau_aer_p = ext * in.aod550_plane;
+    const float omega = rec.dovi_aer.aer_ssa(l);
+    for (int k = 1; k <= prof.n_aer_layers; ++k) prof.aer_od(k) = ext * prof.aer_od55(k);
+
+    for (int k = 1; k <= n_quad; ++k) polar.quad_phase_i(k) = rec.dovi_phase.phase_i(l, k);
+    if (in.pol_mode != 0) {
+      for (int k = 1; k <= n_quad; ++k) {
+        polar.quad_phase_q(k) = rec.dovi_phase.phase_q(l, k);
+        polar.quad_phase_u(k) = rec.dovi_phase.phase_u(l, k);
+      }
+    }
+    const float f = in.aer_model != 0 ? trunca(polar, rec.num_quad, in.pol_mode) : 0.0f;
+
+    // Similarity scaling by the truncated forward peak (none while f = 0).
+    const float d = 1.0f - omega * f;
+    const float tau_aer_s = tau_aer * d;
+    const float tau_aer_p_s = tau_aer_p * d;
+    const float omega_s = (1.0f - f) * omega / d;
+
+    const AtmRefResult r =
+        atmref(in.aer_model, in.aer_profile_flag,
+               {tau_aer_s, tau_aer, tau_ray, omega_s, omega, tau_aer_p_s, tau_aer_p, tau_ray_p},
+               in.sensor_height, in.mu_s, in.mu_v, in.rel_azimuth, n_layers, grid, in.pol_mode,
+               rad_field, solver_rec);
+    disc.rho_atm(1, l) = r.rho_ray;
+    disc.rho_atm(2, l) = r.rho_mix;
+    disc.rho_atm(3, l) = r.rho_aer;
+    disc.rho_atm_q(1, l) = r.q_ray;
+    disc.rho_atm_q(2, l) = r.q_mix;
+    disc.rho_atm_q(3, l) = r.q_aer;
+    disc.rho_atm_u(1, l) = r.u_ray;
+    disc.rho_atm_u(2, l) = r.u_mix;
+    disc.rho_atm_u(3, l) = r.u_aer;
+
+    const ScatraResult t =
+        scatra(in.aer_profile_flag, tau_aer_s, tau_aer_p_s, tau_ray, tau_ray_p, omega_s,
+               in.sensor_height, n_layers, grid, in.mu_s, in.mu_v, solver_rec);
+    const Transmittances* by_component[4] = {nullptr, &t.ray, &t.mix, &t.aer};
+    for (int c = 1; c <= 3; ++c) {
+      const Transmittances& tc = *by_component[c];
+      disc.tdir_down(c, l) = tc.t_dd;
+      disc.tdif_down(c, l) = tc.t_df;
+      disc.tdir_up(c, l) = tc.t_ud;
+      disc.tdif_up(c, l) = tc.t_uf;
+      disc.sph_alb(c, l) = tc.s;
+    }
+  }
+  return needed;
+}
+
+}  // namespace dov

@@ -1,0 +1,69 @@
+// The atmospheric functions at the discrete wavelengths that bracket the band:
+// optical depths, path reflectances (I, Q, U), transmittances and spherical
+// albedos of the molecular, mixed and aerosol atmospheres, into dovi_disc.
+#pragma once
+
+#include "aerosol/aer_records.h"
+#include "atmosphere/atm_records.h"
+#include "main/print_error.h"
+#include "spectra/ffu.h"
+#include "transfer/aeroprof.h"
+#include "transfer/disc_records.h"
+#include "transfer/dovi_polar.h"
+#include "transfer/grid_slots.h"
+#include "util/offset_array.h"
+#include "util/report_format.h"
+
+namespace dov {
+
+// The scalar inputs of discom, as the run sequence holds them.
+struct DiscomInputs {
+  int sensor_code;       // 0 ground level, 4 satellite, other values a plane
+  int aer_model;         // 0 no aerosol
+  int aer_profile_flag;  // 0 exponential aerosol profile, 1 the user profile of aeroprof
+  float mu_s, mu_v;      // solar and view cosines
+  float aod550;          // aerosol optical depth at 550 nm, whole atmosphere
+  float aod550_plane;    // the same below the sensor
+  float sensor_height;   // km: 0 ground level, 1000 satellite, else the plane height
+  float rel_azimuth;     // radians
+  float ray_fraction;    // share of the molecular depth below a plane sensor
+  int pol_mode;          // 0 scalar, 1 fully polarized, other: scalar I with polarized Q, U
+};
+
+// The shared records discom reads, and those it writes besides dovi_disc:
+// dovi_polar (the phase matrix and its expansion, left at the last computed
+// wavelength), aeroprof (aer_od rescaled to each wavelength; a top layer
+// added on first use), dovi_ier and report (solver errors).
+struct DiscomRecords {
+  const DoviFfu& dovi_ffu;  // band bounds wl_inf, wl_sup
+  const DoviAtm& dovi_atm;
+  const DoviAer& dovi_aer;
+  const DoviPhase& dovi_phase;
+  const DoviDel& dovi_del;
+  const MultOrder& multorder;
+  const NumQuad& num_quad;
+  DoviPolar& dovi_polar;
+  AeroProf& aeroprof;
+  DoviIer& dovi_ier;
+  Report& report;
+};
+
+using WlFlags = OffsetArray<bool, 1, 20>;
+
+// The discrete wavelengths a band [wl_inf, wl_sup] needs: those inside it and
+// the nearest neighbour on each side; the two end wavelengths for a band wholly
+// below the first or above the last.
+WlFlags discrete_wavelengths_needed(const OffsetArray<float, 1, 20>& wl_disc, float wl_inf,
+                                    float wl_sup);
+
+// discom: for every needed wavelength l, the molecular depth (odrayl) and the
+// part below the sensor, the aerosol depths scaled by aer_ext(l), the user
+// profile rescaled, the phase matrix copied and expanded (trunca), then atmref
+// and scatra; results into dovi_disc at l (component 1 molecules, 2 mixed,
+// 3 aerosol). Entries of the other wavelengths are left as they were.
+// dovi_disc.wl_disc must hold the 20 wavelengths. Writes the geometry slots of
+// grid.dir_grid. Returns the wavelengths computed.
+WlFlags discom(const DiscomInputs& in, int n_layers, const SolverGridSlots& grid,
+               const DiscomRecords& rec, DoviDisc& dovi_disc);
+
+}  // namespace dov

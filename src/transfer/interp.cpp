@@ -1,0 +1,163 @@
+#include "transfer/interp.h"
+
+#include <cmath>
+
+#include "transfer/trunca.h"
+
+namespace dov {
+
+WlBracket::WlBracket(const OffsetArray<float, 1, 20>& wl_disc, float wl_in) : kb(1), wl(wl_in) {
+  for (int j = 1; j <= 19; ++j) {
+    if (wl_disc(j) <= wl) kb = j;
+  }
+  wl_kb = wl_disc(kb);
+  const float wl_next = wl_disc(kb + 1);
+  log_ratio = std::log(wl_next / wl_kb);
+  frac = (wl - wl_kb) / (wl_next - wl_kb);
+}
+
+float WlBracket::power(float x1, float x2) const {
+  const bool same_sign = (x1 > 0.0f && x2 > 0.0f) || (x1 < 0.0f && x2 < 0.0f);
+  if (!same_sign) return linear(x1, x2);
+  const float k = std::log(x2 / x1) / log_ratio;
+  return x1 / std::pow(wl_kb, k) * std::pow(wl, k);
+}
+
+float WlBracket::guarded(float x1, float x2) const {
+  if (std::fabs(x1) < 0.001f || std::fabs(x2) < 0.001f || x1 * x2 < 0.0f) return linear(x1, x2);
+  return power(x1, x2);
+}
+
+float WlBracket::positive_guarded(float x1, float x2) const {
+  if (x1 > 0.001f && x2 > 0.001f) return power(x1, x2);
+  return linear(x1, x2);
+}
+
+InterpResult interp(int aer_model, int sensor_code, float wl, float aod550, float aod550_plane,
+                    float cos_scatter, [[maybe_unused]] int pol_mode, const DoviDisc& disc,
+                    const DoviAer& aer, const DoviDel& del) {
+  const WlBracket b(disc.wl_disc, wl);
+  const int k1 = b.kb;
+  const int k2 = b.kb + 1;
+  const bool with_aerosol = aer_model != 0;
+  const bool above_ground = sensor_code != 0;
+  // Component c of a dovi_disc field at the bracket.
+  auto pw = [&](const OffsetArray2<float, 1, 3, 1, 20>& f, int c) {
+    return b.power(f(c, k1), f(c, k2));
+  };
+  auto gd = [&](const OffsetArray2<float, 1, 3, 1, 20>& f, int c) {
+    return b.guarded(f(c, k1), f(c, k2));
+  };
+
+  InterpResult r{};
+  r.t_down_aer = 1.0f;
+  r.t_up_aer = 1.0f;
+  r.s_alb_aer = 0.0f;
+
+  if (with_aerosol) r.ph_aer = b.power(aer.aer_phase_i(k1), aer.aer_phase_i(k2));
+
+  // Molecular phase matrix with depolarization.
+  const float d = del.depol;
+  const float a = 2.0f * (1.0f - d) / (2.0f + d);
+  const float c2 = cos_scatter * cos_scatter;
+  r.ph_ray = 0.75f * a * (1.0f + c2) + 3.0f * d / (2.0f + d);
+  r.qph_ray = 0.75f * a * (c2 - 1.0f);
+  r.uph_ray = a * 3.0f * 0.5f * cos_scatter;
+
+  if (above_ground) {
+    r.rho_ray = pw(disc.rho_atm, 1);
+    r.rho_mix = pw(disc.rho_atm, 2);
+    if (with_aerosol) r.rho_aer = pw(disc.rho_atm, 3);
+  }
+  if (with_aerosol) {
+    r.qph_aer = b.positive_guarded(aer.aer_phase_q(k1), aer.aer_phase_q(k2));
+    r.uph_aer = b.positive_guarded(aer.aer_phase_u(k1), aer.aer_phase_u(k2));
+  }
+  if (above_ground) {
+    r.q_ray = gd(disc.rho_atm_q, 1);
+    r.q_mix = gd(disc.rho_atm_q, 2);
+    r.u_ray = gd(disc.rho_atm_u, 1);
+    r.u_mix = gd(disc.rho_atm_u, 2);
+    if (with_aerosol) {
+      r.q_aer = gd(disc.rho_atm_q, 3);
+      r.u_aer = gd(disc.rho_atm_u, 3);
+    }
+  }
+
+  r.tau_ray = b.power(disc.ray_od(k1), disc.ray_od(k2));
+  r.tau_ray_p = above_ground ? b.power(disc.ray_od_plane(k1), disc.ray_od_plane(k2)) : 0.0f;
+
+  if (with_aerosol) {
+    const float e550 = aer.aer_ext(l_550);
+    const float e1 = aer.aer_ext(k1), e2 = aer.aer_ext(k2);
+    r.tau_sca = b.power(e1 * aer.aer_ssa(k1), e2 * aer.aer_ssa(k2)) * aod550 / e550;
+    r.tau_aer = b.power(e1, e2) * aod550 / e550;
+    r.tau_aer_p = b.power(e1, e2) * aod550_plane / e550;
+  }
+
+  // Total transmittances; the mixed ones through their ratio to the molecular.
+  auto total = [&](const OffsetArray2<float, 1, 3, 1, 20>& dir,
+                   const OffsetArray2<float, 1, 3, 1, 20>& dif, int c,
+                   int k) { return dir(c, k) + dif(c, k); };
+  const float td_ray1 = total(disc.tdir_down, disc.tdif_down, 1, k1);
+  const float td_ray2 = total(disc.tdir_down, disc.tdif_down, 1, k2);
+  r.t_down_ray = b.power(td_ray1, td_ray2);
+  r.t_down = r.t_down_ray * b.power(total(disc.tdir_down, disc.tdif_down, 2, k1) / td_ray1,
+                                    total(disc.tdir_down, disc.tdif_down, 2, k2) / td_ray2);
+  const float tu_ray1 = total(disc.tdir_up, disc.tdif_up, 1, k1);
+  const float tu_ray2 = total(disc.tdir_up, disc.tdif_up, 1, k2);
+  r.t_up_ray = b.power(tu_ray1, tu_ray2);
+  r.t_up = r.t_up_ray * b.power(total(disc.tdir_up, disc.tdif_up, 2, k1) / tu_ray1,
+                                total(disc.tdir_up, disc.tdif_up, 2, k2) / tu_ray2);
+  if (with_aerosol) {
+    r.t_down_aer = b.power(total(disc.tdir_down, disc.tdif_down, 3, k1),
+                           total(disc.tdir_down, disc.tdif_down, 3, k2));
+    r.t_up_aer =
+        b.power(total(disc.tdir_up, disc.tdif_up, 3, k1), total(disc.tdir_up, disc.tdif_up, 3, k2));
+  }
+
+  r.s_alb_ray = pw(disc.sph_alb, 1);
+  r.s_alb = pw(disc.sph_alb, 2);
+  if (with_aerosol) r.s_alb_aer = pw(disc.sph_alb, 3);
+  return r;
+}
+
+SpecInterpResult specinterp(float wl, float aod550, float aod550_plane, int pol,
+                            const OffsetArray<float, 1, 20>& wl_disc, const DoviAer& aer,
+                            const DoviPhase& phase, const NumQuad& num_quad, DoviPolar& polar) {
+  const WlBracket b(wl_disc, wl);
+  const int k1 = b.kb;
+  const int k2 = b.kb + 1;
+  const float e550 = aer.aer_ext(l_550);
+  const float e1 = aer.aer_ext(k1), e2 = aer.aer_ext(k2);
+  float tau_aer = b.power(e1, e2) * aod550 / e550;
+  float tau_aer_p = b.power(e1, e2) * aod550_plane / e550;
+  const float sca_ratio = b.power(e1 * aer.aer_ssa(k1), e2 * aer.aer_ssa(k2));
+  const float tau_sca = sca_ratio * aod550 / e550;
+  // Without aerosol amount the albedo is still that of the particles.
+  float omega = tau_aer > 0.0f ? tau_sca / tau_aer : sca_ratio / b.power(e1, e2);
+  const float omega_p = omega;
+
+  const int n_quad = num_quad.n_quad;
+  // The second and third elements: linear unless both values exceed 0.001.
+  auto element = [&](float x1, float x2) {
+    if (x1 < 0.001f || x2 < 0.001f || x1 * x2 < 0.0f) return b.linear(x1, x2);
+    return b.power(x1, x2);
+  };
+  for (int k = 1; k <= n_quad; ++k) {
+    polar.quad_phase_i(k) = b.power(phase.phase_i(k1, k), phase.phase_i(k2, k));
+  }
+  if (pol != 0) {
+    for (int k = 1; k <= n_quad; ++k) {
+      polar.quad_phase_q(k) = element(phase.phase_q(k1, k), phase.phase_q(k2, k));
+      polar.quad_phase_u(k) = element(phase.phase_u(k1, k), phase.phase_u(k2, k));
+    }
+  }
+  const float coef = trunca(polar, num_quad, 0);
+  tau_aer = (1.0f - omega * coef) * tau_aer;
+  tau_aer_p = (1.0f - coef * omega_p) * tau_aer_p;
+  omega = (1.0f - coef) * omega / (1.0f - omega * coef);
+  return {tau_aer, tau_aer_p, omega, omega_p};
+}
+
+}  // namespace dov
