@@ -68,6 +68,11 @@ struct Run {
   RunDerived derived;
   SpectralArray target_refl;
   SpectralArray env_refl;
+  // Per-step coupling terms of a bidirectional ground (filled by the surface
+  // models): sun and view coupling of the sky radiance, surface albedo.
+  SpectralArray robar;
+  SpectralArray ropbar;
+  SpectralArray brdf_alb;
 };
 
 // Constants and grids of the start of a run (in this order): user BRDF grids,

@@ -11,11 +11,16 @@
 #include "geometry/derived_geometry.h"
 #include "geometry/satellite_geometry.h"
 #include "geometry/sun_distance.h"
+#include "main/correction.h"
 #include "main/deck_reader.h"
 #include "main/report.h"
 #include "main/run.h"
+#include "main/spectral_loop.h"
 #include "spectra/equivwl.h"
 #include "surface/polarization.h"
+#include "transfer/discom.h"
+#include "transfer/interp.h"
+#include "transfer/odrayl.h"
 
 namespace dov {
 
@@ -187,6 +192,37 @@ bool read_and_prepare(Run& run, DeckReader& deck) {
   d.wl_eq = c.band_code == -1 ? c.wl_mono
                               : equivwl(c.first_step, c.last_step, step, run.dovi_ffu, run.report);
 
+  // Atmospheric functions at the discrete wavelengths of the band, and the
+  // aerosol and molecular depths at its equivalent wavelength.
+  const DiscomInputs din{c.sensor_code, c.aer_model,    c.aer_profile_flag, d.mu_s,
+                         d.mu_v,        c.aod550,       c.aod550_plane,     c.sensor_height,
+                         d.rel_azimuth, c.ray_fraction, d.pol_mode};
+  const SolverGridSlots grid{half_count, az_count, run.dir_grid, run.cos_weights, run.az_grid};
+  const DiscomRecords rec{run.dovi_ffu, run.dovi_atm,  run.dovi_aer, run.dovi_phase,
+                          run.dovi_del, run.multorder, run.num_quad, run.dovi_polar,
+                          run.aeroprof, run.dovi_ier,  run.report};
+  discom(din, n_layers, grid, rec, run.dovi_disc);
+  d.tau_aer_eq = 0.0f;
+  d.tau_aer_eq_plane = 0.0f;
+  if (c.aer_model != 0) {
+    const SpecInterpResult s =
+        specinterp(d.wl_eq, c.aod550, c.aod550_plane, d.pol_mode, run.dovi_disc.wl_disc,
+                   run.dovi_aer, run.dovi_phase, run.num_quad, run.dovi_polar);
+    d.tau_aer_eq = s.tau_aer_eq;
+    d.tau_aer_eq_plane = s.tau_aer_eq_plane;
+    d.ssa_aer_eq = s.ssa_aer_eq;
+    d.ssa_aer_eq_plane = s.ssa_aer_eq_plane;
+  }
+  d.tau_ray_eq = odrayl(run.dovi_atm, run.dovi_del, d.wl_eq);
+  d.tau_ray_eq_plane = d.tau_ray_eq * c.ray_fraction;
+  if (c.sensor_code == 4) {
+    d.tau_ray_eq_plane = d.tau_ray_eq;
+    d.tau_aer_eq_plane = d.tau_aer_eq;
+  } else if (c.sensor_code == 0) {
+    d.tau_ray_eq_plane = 0.0f;
+    d.tau_aer_eq_plane = 0.0f;
+  }
+
   // Ground.
   deck.read_ground_type(run);
   if (c.ground_inhomogeneous <= 0) {
@@ -227,6 +263,21 @@ int run_scene(std::istream& deck, std::ostream& report, std::ostream& errors) {
       return 0;
     }
     write_conditions(*run);
+    if (run->cfg.brdf_flag >= 1) {
+      // The coupling of a bidirectional ground with the sky radiance needs the
+      // surface models, which this version does not have yet.
+      run->report.write_line(
+          "bidirectional ground: the surface models are not available in this version; "
+          "no results computed");
+      report.flush();
+      return 0;
+    }
+    const BandResults results = spectral_loop(*run);
+    write_results(*run, results);
+    if (run->cfg.corr_flag == 1) {
+      write_correction(run->report, correct(run->cfg.corr_input, results, run->derived.mu_s,
+                                            run->derived.mu_v, nullptr));
+    }
   } catch (const InputError& e) {
     report.flush();
     errors << "dov: " << e.what() << '\n';

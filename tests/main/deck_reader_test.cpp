@@ -102,10 +102,15 @@ TEST(AtmosphereRecord, UserProfileFillsThe34Levels) {
 }
 
 TEST(AerosolProfile, TwoLayersFromTheGroundUp) {
-  Deck d{.aerosol = "-1\n2\n1 0.2 1\n2 0.1 2\n", .amount = ""};
-  auto r = read_deck(d.str());
-  ASSERT_EQ(r->error, "");
-  const dov::Run& run = *r->run;
+  // The deck stage alone: the layering of the solvers later adds a top layer.
+  std::ostringstream os;
+  dov::Run run(os);
+  startup(run);
+  std::istringstream in("0\n30 0 20 90 6 21\n2\n-1\n2\n1 0.2 1\n2 0.1 2\n-0.5\n");
+  DeckReader deck(in);
+  deck.read_geometry(run);
+  deck.read_atmosphere(run);
+  deck.read_aerosol_model(run);
   EXPECT_EQ(run.cfg.aer_profile_flag, 1);
   EXPECT_FLOAT_EQ(run.cfg.aod550, 0.3f);
   EXPECT_EQ(run.aeroprof.n_aer_layers, 2);
@@ -120,8 +125,16 @@ TEST(AerosolProfile, TwoLayersFromTheGroundUp) {
   EXPECT_EQ(run.cfg.aer_model, 2);  // the last layer's model
   EXPECT_EQ(run.cfg.mix_fractions(3), 0.95f);
   // No visibility record: the next value read is the target altitude.
-  EXPECT_EQ(run.cfg.target_altitude, 0.0f);
-  EXPECT_EQ(run.cfg.sensor_code, 4);
+  EXPECT_FALSE(deck.read_aerosol_amount(run));
+  deck.read_target_altitude(run);
+  EXPECT_EQ(run.cfg.target_altitude, 0.5f);
+}
+
+TEST(AerosolProfile, WholeRunWithAProfile) {
+  auto r = read_deck(Deck{.aerosol = "-1\n2\n1 0.2 1\n2 0.1 2\n", .amount = ""}.str());
+  ASSERT_EQ(r->error, "");
+  EXPECT_TRUE(r->completed);
+  EXPECT_EQ(r->run->cfg.sensor_code, 4);
 }
 
 TEST(AerosolModel, StandardAndUserMixtures) {
