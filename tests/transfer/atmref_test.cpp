@@ -59,14 +59,14 @@ TEST(Atmref, MolecularPathReflectanceMatchesTheExactTables) {
 TEST(Atmref, PolarizationModesChooseTheSolvers) {
   // Molecules (0.15) and a forward-scattering aerosol (0.3, albedo 0.95).
   // Mode 0: intensities only, the aerosol ones by os; mode 1: all by ospol;
-  // mode 2: intensities by os, Q and U by ospol.
-  TestGrid tg;
+  // mode 2: intensities by os, Q and U by ospol. A coarse grid.
+  TestGrid tg(13, 25);
   TestRecords rec;
   rec.num_quad.n_quad = 43;
   test::set_henyey_greenstein(rec, 0.7, 1);
   const AtmRefDepths d = depths(0.3f, 0.15f, 0.95f, 0.3f, 0.15f);
   auto run = [&](int mode) {
-    return atmref(1, 0, d, 1000.0f, 0.6f, 0.8f, 1.2f, 30, slots(tg), mode, tg.i_field(),
+    return atmref(1, 0, d, 1000.0f, 0.6f, 0.8f, 1.2f, 20, slots(tg), mode, tg.i_field(),
                   rec.records());
   };
   const AtmRefResult m0 = run(0), m1 = run(1), m2 = run(2);

@@ -47,7 +47,7 @@ TEST(Discom, DiscreteWavelengthsBracketTheBand) {
 // The records of one discom call, set up as the run sequence leaves them:
 // US 1962 profile, continental aerosol (or none), the solver grid of a run.
 struct DiscomFixture {
-  test::TestGrid tg{13, 25};  // a coarse grid keeps the solver calls short
+  test::TestGrid tg{9, 17};  // a coarse grid and few layers keep the solver calls short
   test::AerosolRecords aerosol;
   DoviAtm atm;
   DoviDel del;
@@ -77,7 +77,7 @@ struct DiscomFixture {
     const DiscomRecords rec{
         ffu,    atm,  *aerosol.aer, *aerosol.phase, del, order, aerosol.num_quad,
         *polar, prof, ier,          report};
-    computed = discom(in, 30, grid, rec, disc);
+    computed = discom(in, 20, grid, rec, disc);
   }
   float tau_aer(int l, float aod550) const { return aerosol.aer->aer_ext(l) * aod550; }
 };
