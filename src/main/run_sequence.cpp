@@ -137,9 +137,44 @@ void plane_profile(Run& run) {
   }
 }
 
+// Atmospheric functions at the discrete wavelengths of the band, and the
+// aerosol and molecular depths at its equivalent wavelength.
+void atmospheric_functions_of_band(Run& run) {
+  RunConfig& c = run.cfg;
+  RunDerived& d = run.derived;
+  const DiscomInputs din{c.sensor_code, c.aer_model,    c.aer_profile_flag, d.mu_s,
+                         d.mu_v,        c.aod550,       c.aod550_plane,     c.sensor_height,
+                         d.rel_azimuth, c.ray_fraction, d.pol_mode};
+  const SolverGridSlots grid{half_count, az_count, run.dir_grid, run.cos_weights, run.az_grid};
+  const DiscomRecords rec{run.dovi_ffu, run.dovi_atm,  run.dovi_aer, run.dovi_phase,
+                          run.dovi_del, run.multorder, run.num_quad, run.dovi_polar,
+                          run.aeroprof, run.dovi_ier,  run.report};
+  discom(din, n_layers, grid, rec, run.dovi_disc);
+  d.tau_aer_eq = 0.0f;
+  d.tau_aer_eq_plane = 0.0f;
+  if (c.aer_model != 0) {
+    const SpecInterpResult s =
+        specinterp(d.wl_eq, c.aod550, c.aod550_plane, d.pol_mode, run.dovi_disc.wl_disc,
+                   run.dovi_aer, run.dovi_phase, run.num_quad, run.dovi_polar);
+    d.tau_aer_eq = s.tau_aer_eq;
+    d.tau_aer_eq_plane = s.tau_aer_eq_plane;
+    d.ssa_aer_eq = s.ssa_aer_eq;
+    d.ssa_aer_eq_plane = s.ssa_aer_eq_plane;
+  }
+  d.tau_ray_eq = odrayl(run.dovi_atm, run.dovi_del, d.wl_eq);
+  d.tau_ray_eq_plane = d.tau_ray_eq * c.ray_fraction;
+  if (c.sensor_code == 4) {
+    d.tau_ray_eq_plane = d.tau_ray_eq;
+    d.tau_aer_eq_plane = d.tau_aer_eq;
+  } else if (c.sensor_code == 0) {
+    d.tau_ray_eq_plane = 0.0f;
+    d.tau_aer_eq_plane = 0.0f;
+  }
+}
+
 }  // namespace
 
-bool read_and_prepare(Run& run, DeckReader& deck) {
+bool read_and_prepare(Run& run, DeckReader& deck, bool atmospheric_functions) {
   RunConfig& c = run.cfg;
   RunDerived& d = run.derived;
 
@@ -192,36 +227,7 @@ bool read_and_prepare(Run& run, DeckReader& deck) {
   d.wl_eq = c.band_code == -1 ? c.wl_mono
                               : equivwl(c.first_step, c.last_step, step, run.dovi_ffu, run.report);
 
-  // Atmospheric functions at the discrete wavelengths of the band, and the
-  // aerosol and molecular depths at its equivalent wavelength.
-  const DiscomInputs din{c.sensor_code, c.aer_model,    c.aer_profile_flag, d.mu_s,
-                         d.mu_v,        c.aod550,       c.aod550_plane,     c.sensor_height,
-                         d.rel_azimuth, c.ray_fraction, d.pol_mode};
-  const SolverGridSlots grid{half_count, az_count, run.dir_grid, run.cos_weights, run.az_grid};
-  const DiscomRecords rec{run.dovi_ffu, run.dovi_atm,  run.dovi_aer, run.dovi_phase,
-                          run.dovi_del, run.multorder, run.num_quad, run.dovi_polar,
-                          run.aeroprof, run.dovi_ier,  run.report};
-  discom(din, n_layers, grid, rec, run.dovi_disc);
-  d.tau_aer_eq = 0.0f;
-  d.tau_aer_eq_plane = 0.0f;
-  if (c.aer_model != 0) {
-    const SpecInterpResult s =
-        specinterp(d.wl_eq, c.aod550, c.aod550_plane, d.pol_mode, run.dovi_disc.wl_disc,
-                   run.dovi_aer, run.dovi_phase, run.num_quad, run.dovi_polar);
-    d.tau_aer_eq = s.tau_aer_eq;
-    d.tau_aer_eq_plane = s.tau_aer_eq_plane;
-    d.ssa_aer_eq = s.ssa_aer_eq;
-    d.ssa_aer_eq_plane = s.ssa_aer_eq_plane;
-  }
-  d.tau_ray_eq = odrayl(run.dovi_atm, run.dovi_del, d.wl_eq);
-  d.tau_ray_eq_plane = d.tau_ray_eq * c.ray_fraction;
-  if (c.sensor_code == 4) {
-    d.tau_ray_eq_plane = d.tau_ray_eq;
-    d.tau_aer_eq_plane = d.tau_aer_eq;
-  } else if (c.sensor_code == 0) {
-    d.tau_ray_eq_plane = 0.0f;
-    d.tau_aer_eq_plane = 0.0f;
-  }
+  if (atmospheric_functions) atmospheric_functions_of_band(run);
 
   // Ground.
   deck.read_ground_type(run);

@@ -19,7 +19,8 @@ BandResults forward(float rho) {
   r.filter_integral = 0.1525f;
   r.solar_integral = 281.7f;
   r.tau.tot = 0.35f;
-  r.toa_refl = r.refl_atm + r.tg_global.total * r.t_down * r.t_up * rho / (1.0f - r.s_alb.tot * rho);
+  r.toa_refl =
+      r.refl_atm + r.tg_global.total * r.t_down * r.t_up * rho / (1.0f - r.s_alb.tot * rho);
   return r;
 }
 

@@ -60,15 +60,17 @@ class ScratchDir {
   std::filesystem::path old_, path_;
 };
 
-// Reads a deck through the deck stages of a run, in the current folder.
-inline std::unique_ptr<ReadResult> read_deck_here(const std::string& text) {
+// Reads a deck through the deck stages of a run, in the current folder;
+// the atmospheric functions of the band are computed only when asked for.
+inline std::unique_ptr<ReadResult> read_deck_here(const std::string& text,
+                                                  bool atmospheric_functions = false) {
   auto r = std::make_unique<ReadResult>();
   r->run = std::make_unique<Run>(r->report);
   startup(*r->run);
   std::istringstream in(text);
   DeckReader reader(in);
   try {
-    r->completed = read_and_prepare(*r->run, reader);
+    r->completed = read_and_prepare(*r->run, reader, atmospheric_functions);
   } catch (const InputError& e) {
     r->error = e.what();
   }
@@ -76,9 +78,27 @@ inline std::unique_ptr<ReadResult> read_deck_here(const std::string& text) {
 }
 
 // The same in a scratch folder of its own.
-inline std::unique_ptr<ReadResult> read_deck(const std::string& text) {
+inline std::unique_ptr<ReadResult> read_deck(const std::string& text,
+                                             bool atmospheric_functions = false) {
   ScratchDir scratch;
-  return read_deck_here(text);
+  return read_deck_here(text, atmospheric_functions);
+}
+
+// A whole run in a scratch folder: exit status, report and error stream.
+struct SceneResult {
+  int status = -1;
+  std::string report, errors;
+};
+
+inline SceneResult run_deck(const std::string& text) {
+  ScratchDir scratch;
+  std::istringstream in(text);
+  std::ostringstream out, err;
+  SceneResult r;
+  r.status = run_scene(in, out, err);
+  r.report = out.str();
+  r.errors = err.str();
+  return r;
 }
 
 }  // namespace dov::testing

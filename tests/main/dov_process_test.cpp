@@ -81,15 +81,15 @@ TEST(DovProcess, GeometryErrorStopsTheRunQuietly) {
   }
 }
 
-TEST(DovProcess, TruncatedDecksNeverCrash) {
+TEST(DovProcess, TruncatedDecksAreInputErrors) {
   // Every prefix of a complete deck that stops before record 14 is an input
-  // error; the complete deck (record 14 absent) runs.
+  // error, never a crash or a hang.
   const std::string deck = testing::Deck{}.str();
-  for (std::size_t cut = 0; cut + 1 < deck.size(); cut += 3) {
-    Outcome o = run_dov_text(deck.substr(0, cut));
-    EXPECT_EQ(o.status, 2) << "deck cut at " << cut;
+  for (std::size_t cut = 0; cut + 1 < deck.size(); cut += 1) {
+    auto r = testing::read_deck(deck.substr(0, cut));
+    EXPECT_NE(r->error, "") << "deck cut at " << cut;
   }
-  EXPECT_EQ(run_dov_text(deck).status, 0);
+  EXPECT_EQ(testing::read_deck(deck)->error, "");
 }
 
 TEST(DovProcess, EveryExampleDeckIsRead) {
