@@ -102,3 +102,23 @@ inline SceneResult run_deck(const std::string& text) {
 }
 
 }  // namespace dov::testing
+
+#include "main/band_results.h"
+#include "main/spectral_loop.h"
+
+namespace dov::testing {
+
+// A run up to its band results, without the report.
+struct BandRun {
+  std::unique_ptr<ReadResult> read;
+  BandResults results;
+};
+
+inline BandRun band_run(const std::string& text) {
+  BandRun b;
+  b.read = read_deck(text, true);
+  if (b.read->error.empty() && b.read->completed) b.results = spectral_loop(*b.read->run);
+  return b;
+}
+
+}  // namespace dov::testing

@@ -92,14 +92,48 @@ TEST(DovProcess, TruncatedDecksAreInputErrors) {
   EXPECT_EQ(testing::read_deck(deck)->error, "");
 }
 
-TEST(DovProcess, EveryExampleDeckIsRead) {
+// Report lines are framed ("*" in columns 1 and 79), rules of 79 asterisks,
+// empty, a single blank, or the lone "*" after a surface-polarization input.
+void expect_report_form(const std::string& report, const std::string& what) {
+  std::istringstream in(report);
+  int n = 0;
+  for (std::string l; std::getline(in, l);) {
+    ++n;
+    if (l.empty() || l == " " || l == "*" || l.rfind("bidirectional ground:", 0) == 0) continue;
+    EXPECT_EQ(l.size(), 79u) << what << " line " << n << ": [" << l << "]";
+    EXPECT_TRUE(l.front() == '*' && l.back() == '*') << what << " line " << n << ": [" << l << "]";
+  }
+}
+
+TEST(DovProcess, EveryExampleDeckRunsToAFramedReport) {
   int decks = 0;
   for (const auto& entry : fs::directory_iterator(fs::path(DOV_SOURCE_DIR) / "examples")) {
     if (entry.path().extension() != ".deck") continue;
     ++decks;
+    const std::string name = entry.path().filename().string();
     Outcome o = run_dov(entry.path());
-    EXPECT_EQ(o.status, 0) << entry.path() << "\n" << o.err;
-    EXPECT_EQ(o.err, "") << entry.path();
+    EXPECT_EQ(o.status, 0) << name << "\n" << o.err;
+    EXPECT_EQ(o.err, "") << name;
+    expect_report_form(o.out, name);
+    // The sections in their order.
+    std::size_t at = 0;
+    for (const char* section :
+         {" DOV version 1.1 ", " geometrical conditions identity", " atmospheric model description",
+          " aerosols type identity", " spectral condition", " Surface polarization parameters",
+          " target type", " target elevation description"}) {
+      const std::size_t next = o.out.find(section, at);
+      EXPECT_NE(next, std::string::npos) << name << ": " << section;
+      if (next != std::string::npos) at = next;
+    }
+    if (o.out.find("bidirectional ground:") != std::string::npos) continue;
+    for (const char* section :
+         {" integrated values of  :", " coupling aerosol -wv  :", " int. normalized  values  of  :",
+          " int. absolute values of", "global gas. trans. :", "sing. scat. albedo :"}) {
+      const std::size_t next = o.out.find(section, at);
+      EXPECT_NE(next, std::string::npos) << name << ": " << section;
+      if (next != std::string::npos) at = next;
+    }
+    EXPECT_EQ(o.out.find("NaN"), std::string::npos) << name;
   }
   EXPECT_GT(decks, 0);
 }
