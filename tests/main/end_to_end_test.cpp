@@ -122,5 +122,22 @@ TEST(EndToEnd, ReportOfAWholeRun) {
   EXPECT_NE(c.report.find(" input apparent reflectance            :    0.200"), std::string::npos);
 }
 
+TEST(EndToEnd, BandCodeMinus2WritesOneTableLinePerStep) {
+  const testing::SceneResult s =
+      testing::run_deck(Deck{.band = "-2\n0.55 0.56\n", .ground = "0\n0\n0\n0.2\n"}.str());
+  ASSERT_EQ(s.status, 0) << s.errors;
+  const std::size_t header = s.report.find("* wave   total  total  total  total  atm.   swl");
+  ASSERT_NE(header, std::string::npos);
+  std::istringstream in(s.report.substr(header));
+  std::string line;
+  for (int i = 0; i < 3; ++i) std::getline(in, line);
+  int steps = 0;
+  while (std::getline(in, line) && line.rfind("*0.5", 0) == 0) {
+    ++steps;
+    EXPECT_EQ(line.substr(50, 7), "0.2000 ") << line;  // the target reflectance column
+  }
+  EXPECT_EQ(steps, 5);  // steps 121 to 125
+}
+
 }  // namespace
 }  // namespace dov
