@@ -291,7 +291,8 @@ BandResults spectral_loop(Run& run) {
   const bool aerosol = c.aer_model != 0;
   const float tau_ray = r.tau.ray, tau_aer = r.tau.aer;
   r.ssa.ray = 1.0f;
-  r.ssa.aer = aerosol ? tau_sca / tau_aer : 0.0f;
+  // Without an aerosol depth (no amount given) the ratio is 0 / 0: no albedo.
+  r.ssa.aer = aerosol && tau_aer > 0.0f ? tau_sca / tau_aer : 0.0f;
   r.ssa.tot = (tau_aer * r.ssa.aer + tau_ray) / (tau_ray + tau_aer);
   r.ph.tot = (tau_ray * r.ph.ray + tau_aer * r.ph.aer) / (tau_ray + tau_aer);
   r.qph.tot = (tau_ray * r.qph.ray + tau_aer * r.qph.aer) / (tau_ray + tau_aer);
@@ -302,16 +303,17 @@ BandResults spectral_loop(Run& run) {
   r.primary_pol.ray = r.qph.ray / r.ph.ray;
   r.primary_pol.aer = aerosol ? r.qph.aer / r.ph.aer : 0.0f;
   r.primary_pol.tot = r.qph.tot / r.ph.tot;
-  r.pol_degree.ray = r.pol.ray * 100.0f / r.rho.ray;
+  // A sensor at the ground sees no path reflectance: no degree of polarization.
+  r.pol_degree.ray = r.rho.ray != 0.0f ? r.pol.ray * 100.0f / r.rho.ray : 0.0f;
   r.pol_degree.aer = r.rho.aer != 0.0f ? r.pol.aer * 100.0f / r.rho.aer : 0.0f;
-  r.pol_degree.tot = r.pol.tot * 100.0f / r.rho.tot;
+  r.pol_degree.tot = r.rho.tot != 0.0f ? r.pol.tot * 100.0f / r.rho.tot : 0.0f;
   r.pol_dir.ray = dirpopol(r.q.ray * mu_s, r.u.ray * mu_s);
   r.pol_dir.aer = dirpopol(r.q.aer * mu_s, r.u.aer * mu_s);
   r.pol_dir.tot = dirpopol(r.q.tot * mu_s, r.u.tot * mu_s);
   r.pol_refl = std::sqrt(q_refl * q_refl + u_refl * u_refl);
   r.pol_rad = std::sqrt(q_rad * q_rad + u_rad * u_rad);
   r.pol_direction = std::atan2(u_refl, q_refl) * 180.0f / 3.14159f * 0.5f;
-  r.pol_ratio = r.pol_refl / r.toa_refl;
+  r.pol_ratio = r.toa_refl != 0.0f ? r.pol_refl / r.toa_refl : 0.0f;
   return r;
 }
 

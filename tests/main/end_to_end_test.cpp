@@ -122,6 +122,24 @@ TEST(EndToEnd, ReportOfAWholeRun) {
   EXPECT_NE(c.report.find(" input apparent reflectance            :    0.200"), std::string::npos);
 }
 
+TEST(EndToEnd, UndefinedRatiosAreZeroNotNaN) {
+  // A sensor at the ground has no path reflectance; an aerosol model without
+  // an amount has no aerosol depth. Their ratios are reported as 0.
+  const auto ground = band_run(Deck{.sensor = "0\n"}.str());
+  ASSERT_EQ(ground.read->error, "");
+  EXPECT_EQ(ground.results.rho.ray, 0.0f);
+  EXPECT_EQ(ground.results.pol_degree.ray, 0.0f);
+  EXPECT_EQ(ground.results.pol_degree.tot, 0.0f);
+  const auto no_amount =
+      band_run(mono("0.2", "2\n", "7\n")
+                   .str()
+                   .replace(mono("0.2", "2\n", "7\n").str().find("23\n"), 3, "-1\n"));
+  ASSERT_EQ(no_amount.read->error, "");
+  EXPECT_EQ(no_amount.results.tau.aer, 0.0f);
+  EXPECT_EQ(no_amount.results.ssa.aer, 0.0f);
+  EXPECT_EQ(no_amount.results.ssa.tot, 1.0f);
+}
+
 TEST(EndToEnd, BandCodeMinus2WritesOneTableLinePerStep) {
   const testing::SceneResult s =
       testing::run_deck(Deck{.band = "-2\n0.55 0.56\n", .ground = "0\n0\n0\n0.2\n"}.str());
