@@ -130,10 +130,9 @@ TEST(EndToEnd, UndefinedRatiosAreZeroNotNaN) {
   EXPECT_EQ(ground.results.rho.ray, 0.0f);
   EXPECT_EQ(ground.results.pol_degree.ray, 0.0f);
   EXPECT_EQ(ground.results.pol_degree.tot, 0.0f);
-  const auto no_amount =
-      band_run(mono("0.2", "2\n", "7\n")
-                   .str()
-                   .replace(mono("0.2", "2\n", "7\n").str().find("23\n"), 3, "-1\n"));
+  Deck stratospheric = mono("0.2", "2\n", "7\n");
+  stratospheric.amount = "-1\n";
+  const auto no_amount = band_run(stratospheric.str());
   ASSERT_EQ(no_amount.read->error, "");
   EXPECT_EQ(no_amount.results.tau.aer, 0.0f);
   EXPECT_EQ(no_amount.results.ssa.aer, 0.0f);
