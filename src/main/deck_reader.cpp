@@ -106,6 +106,12 @@ void DeckReader::read_atmosphere(Run& run) {
     tok_.begin_record("3", "user water-vapour and ozone contents");
     c.uh2o = tok_.read_real("uh2o (g/cm2)");
     c.uo3 = tok_.read_real("uo3 (cm-atm)");
+    // The contents scale the absorber columns: a negative amount of gas has
+    // no transmittance.
+    if (c.uh2o < 0.0f || c.uo3 < 0.0f) {
+      tok_.fail("the water-vapour and ozone contents must not be negative, found " +
+                std::to_string(c.uh2o) + " and " + std::to_string(c.uo3));
+    }
   }
 }
 
@@ -495,6 +501,7 @@ void DeckReader::read_brdf_model(Run& run) {
     case 6:
       tok_.begin_record("12", "ocean parameters");
       b.wind_speed = tok_.read_real("wind speed (m/s)");
+      if (b.wind_speed < 0.0f) tok_.fail("the wind speed must not be negative");
       b.wind_azimuth = tok_.read_real("wind azimuth (deg)");
       b.salinity = tok_.read_real("salinity (ppt)");
       b.pigment = tok_.read_real("pigment concentration (mg/m3)");
@@ -548,6 +555,9 @@ void DeckReader::read_inhomogeneous_ground(Run& run) {
   c.target_code = tok_.read_int("target_code");
   c.env_code = tok_.read_int("env_code");
   c.target_radius = tok_.read_real("target_radius (km)");
+  if (c.target_radius < 0.0f) {
+    tok_.fail("target_radius must not be negative, found " + std::to_string(c.target_radius));
+  }
   auto read_reflectance = [&](int code, SpectralArray& r, const char* id, const char* name) {
     if (code >= 1 && code <= 4) {
       ground_spectrum(code, r);
@@ -591,6 +601,8 @@ void DeckReader::read_surface_polarization(Run& run) {
     case 3:
       tok_.begin_record("14", "wind for the sun glint");
       c.wind_speed = tok_.read_real("wind speed (m/s)");
+      // The facet slope widths are square roots of the wind speed.
+      if (c.wind_speed < 0.0f) tok_.fail("the wind speed must not be negative");
       c.wind_azimuth = tok_.read_real("wind azimuth (deg)");
       c.wind_rel_azimuth = c.solar_azimuth - c.wind_azimuth;
       break;
