@@ -6,13 +6,12 @@
 
 #include "aerosol/exscphase.h"
 #include "aerosol/phase_grid.h"
+#include "util/constants.h"
 #include "util/deck_tokenizer.h"
 
 namespace dov {
 
 namespace {
-
-constexpr float pi_32 = 3.1415927f;
 
 [[noreturn]] void bad_distribution(const std::string& message) {
   throw InputError("input error in record 4 (size distributions): " + message);
@@ -66,7 +65,7 @@ double size_distribution(int aer_model, const MieIn& in, int i, double r) {
         }
       }
       // a volume distribution dV/dr turned into a number distribution
-      return (n * 3.0) / (r * pi_32 * r * r * r * 4.0);
+      return (n * 3.0) / (r * pi * r * r * r * 4.0);
     }
     default:
       return 0.0;
@@ -112,10 +111,10 @@ MieIntegrals mie(int aer_model, const WlArray& wl_disc, DoviCoef& coef, DoviAerb
     do {
       const double dr = r * mie_radius_step;
       const double n = size_distribution(aer_model, in, i, r);
-      const double g = dr * n * pi_32 * (r * r);
+      const double g = dr * n * pi * (r * r);
       integ.number(i) += dr * n;
       for (int l = 1; l <= n_wl_disc; ++l) {
-        const double x = 2.0f * pi_32 * r / wl_disc(l);
+        const double x = 2.0f * pi * r / wl_disc(l);
         const MieEfficiencies q = exscphase(x, in.refr_real(l, i), in.refr_imag(l, i), p_i, p_q,
                                             p_u, pol_mode, grid, series, report);
         ext_acc(l, i) += g * q.q_ext;

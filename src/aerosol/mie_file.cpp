@@ -9,6 +9,7 @@
 #include <random>
 #include <string_view>
 
+#include "util/constants.h"
 #include "util/deck_tokenizer.h"
 #include "util/report_format.h"
 
@@ -16,10 +17,8 @@ namespace dov {
 
 namespace {
 
-constexpr float pi_32 = 3.1415927f;
-
 // Scattering angle of grid cosine j, degrees (180 first, 0 last).
-float angle_deg(const PhaseGrid& grid, int j) { return std::acos(grid.mu(j)) * 180.0f / pi_32; }
+float angle_deg(const PhaseGrid& grid, int j) { return std::acos(grid.mu(j)) * 180.0f / pi; }
 
 void write_phase_block(Report& out, const PhaseGrid& grid, const PhaseTable& table) {
   for (int j = 1; j <= grid.n_quad; ++j) {

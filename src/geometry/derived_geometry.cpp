@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "util/constants.h"
+
 namespace dov {
 
 DerivedGeometry derived_geometry(float solar_zenith, float solar_azimuth, float view_zenith,
                                  float view_azimuth) {
-  constexpr float pi = 3.1415927f;
-  constexpr float two_pi = 6.2831855f;
   DerivedGeometry d;
   d.rel_azimuth_deg = std::abs(view_azimuth - solar_azimuth);
   d.rel_azimuth = (solar_azimuth - view_azimuth) * pi / 180.0f;

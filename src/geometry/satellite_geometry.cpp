@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "geometry/solar_position.h"
+#include "util/constants.h"
 
 namespace dov {
 
@@ -10,7 +11,6 @@ namespace {
 
 // The satellite routines use this value of pi.
 constexpr float pi_sat = 3.1415925f;
-constexpr float deg_to_rad = 0.017453292f;
 constexpr float rad_to_deg = 57.295784f;
 
 // One geostationary imager. Earth radii 6378.155 km (equatorial) and

@@ -2,13 +2,9 @@
 
 #include <cmath>
 
-namespace dov {
+#include "util/constants.h"
 
-namespace {
-constexpr float pi = 3.1415927f;
-constexpr float two_pi = 6.2831855f;
-constexpr float deg_to_rad = 0.017453292f;
-}  // namespace
+namespace dov {
 
 int day_number(int day, int month, int year) {
   int day_of_year = 0;

@@ -2,13 +2,11 @@
 
 #include <cmath>
 
+#include "util/constants.h"
+
 // Each report line is written as one statement, so that it reads like its layout.
 // clang-format off
 namespace dov {
-
-namespace {
-constexpr float pi = 3.1415927f;
-}
 
 Correction correct(float corr_input, const BandResults& r, float mu_s, float mu_v,
                    const BrdfCoupling* brdf) {

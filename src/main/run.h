@@ -14,13 +14,11 @@
 #include "transfer/aeroprof.h"
 #include "transfer/disc_records.h"
 #include "transfer/dovi_polar.h"
+#include "util/constants.h"
 #include "util/offset_array.h"
 #include "util/report_format.h"
 
 namespace dov {
-
-inline constexpr float pi = 3.1415927f;
-inline constexpr float two_pi = 6.2831855f;
 
 // Run constants, fixed before the first record is read.
 inline constexpr int n_layers = 30;     // atmospheric layers of the solvers

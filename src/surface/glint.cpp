@@ -2,18 +2,16 @@
 
 #include <cmath>
 
+#include "util/constants.h"
+
 namespace dov {
 
-namespace {
-constexpr float deg = 0.017453292f;  // radians per degree
-constexpr float pi = 3.1415927f;
-}  // namespace
-
 FacetSlope facet_slope(float wind_speed, float wind_azimuth, float ts, float tv, float phi) {
-  const float cos_azw = std::cos(wind_azimuth * deg), sin_azw = std::sin(wind_azimuth * deg);
-  const float cos_ts = std::cos(ts * deg), sin_ts = std::sin(ts * deg);
-  const float cos_tv = std::cos(tv * deg), sin_tv = std::sin(tv * deg);
-  const float cos_phi = std::cos(phi * deg), sin_phi = std::sin(phi * deg);
+  const float cos_azw = std::cos(wind_azimuth * deg_to_rad),
+              sin_azw = std::sin(wind_azimuth * deg_to_rad);
+  const float cos_ts = std::cos(ts * deg_to_rad), sin_ts = std::sin(ts * deg_to_rad);
+  const float cos_tv = std::cos(tv * deg_to_rad), sin_tv = std::sin(tv * deg_to_rad);
+  const float cos_phi = std::cos(phi * deg_to_rad), sin_phi = std::sin(phi * deg_to_rad);
 
   const float zx = -sin_tv * sin_phi / (cos_ts + cos_tv);
   const float zy = (sin_ts + sin_tv * cos_phi) / (cos_ts + cos_tv);

@@ -4,13 +4,11 @@
 #include <cmath>
 
 #include "surface/glint.h"
+#include "util/constants.h"
 
 namespace dov {
 
 namespace {
-
-constexpr float deg = 0.017453292f;  // radians per degree
-constexpr float pi = 3.1415927f;
 
 // The geometry both models share: the specular facet's incidence angle and
 // the rotation from the scattering plane into the view meridian plane.
@@ -22,10 +20,10 @@ struct Specular {
 
 Specular specular(float ts, float tv, float phi, float nadir_cr) {
   Specular g;
-  g.cos_ts = std::cos(ts * deg);
-  g.cos_tv = std::cos(tv * deg);
-  const float sin_ts = std::sin(ts * deg), sin_tv = std::sin(tv * deg);
-  const float cos_phi = std::cos(phi * deg), sin_phi = std::sin(phi * deg);
+  g.cos_ts = std::cos(ts * deg_to_rad);
+  g.cos_tv = std::cos(tv * deg_to_rad);
+  const float sin_ts = std::sin(ts * deg_to_rad), sin_tv = std::sin(tv * deg_to_rad);
+  const float cos_phi = std::cos(phi * deg_to_rad), sin_phi = std::sin(phi * deg_to_rad);
   const float cos_sca = -g.cos_ts * g.cos_tv - sin_ts * sin_tv * cos_phi;
   const float sca = std::acos(cos_sca);
   g.alpha = (pi - sca) / 2.0f;

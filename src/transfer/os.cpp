@@ -5,13 +5,13 @@
 
 #include "transfer/layer_integration.h"
 #include "transfer/layering.h"
+#include "util/constants.h"
 
 namespace dov {
 
 namespace {
 
 constexpr double tiny = 1.0e-20;
-constexpr float pi32 = 3.1415927f;
 
 double flush30(double v) { return std::fabs(v) < 1.0e-30 ? 0.0 : v; }
 
@@ -223,7 +223,7 @@ bool os(int profile_flag, float tau_aer, float tau_ray, float ssa, float tau_aer
     for (int j = -hc; j <= hc; ++j) F(j) += w * T(j);
     for (int k = 1; k <= n_az; ++k) {
       const double cos_down = std::cos(fs * az_grid(k));
-      const double cos_up = std::cos(fs * (az_grid(k) + pi32));
+      const double cos_up = std::cos(fs * (az_grid(k) + pi));
       for (int j = -(hc - 1); j <= hc - 1; ++j) {
         const double c = j <= 0 ? cos_down : cos_up;
         rad_field(j, k) = static_cast<float>(rad_field(j, k) + w * T(j) * c);
@@ -236,7 +236,7 @@ bool os(int profile_flag, float tau_aer, float tau_ray, float ssa, float tau_aer
       }
       rad_field(0, 1) = static_cast<float>(rad_field(0, 1) + flux);
     }
-    const double cos_view = std::cos(fs * (rel_azimuth + pi32));
+    const double cos_view = std::cos(fs * (rel_azimuth + pi));
     rad_field(hc, 1) = static_cast<float>(rad_field(hc, 1) + w * T(hc) * cos_view);
     rad_field(-hc, 1) = static_cast<float>(rad_field(-hc, 1) + w * G * cos_view);
 

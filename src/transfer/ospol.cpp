@@ -6,13 +6,13 @@
 #include "transfer/layer_integration.h"
 #include "transfer/layering.h"
 #include "transfer/os.h"
+#include "util/constants.h"
 
 namespace dov {
 
 namespace {
 
 constexpr double tiny = 1.0e-20;
-constexpr float pi32 = 3.1415927f;
 
 double flush30(double v) { return std::fabs(v) < 1.0e-30 ? 0.0 : v; }
 
@@ -409,7 +409,7 @@ bool ospol(int profile_flag, float tau_aer, float tau_ray, float ssa, float tau_
     }
     for (int k = 1; k <= n_az; ++k) {
       const float a_down = fs * az_grid(k);
-      const float a_up = fs * (az_grid(k) + pi32);
+      const float a_up = fs * (az_grid(k) + pi);
       const double cos_down = std::cos(a_down), sin_down = std::sin(a_down);
       const double cos_up = std::cos(a_up), sin_up = std::sin(a_up);
       for (int j = -(hc - 1); j <= hc - 1; ++j) {
@@ -430,7 +430,7 @@ bool ospol(int profile_flag, float tau_aer, float tau_ray, float ssa, float tau_
         (*fields[x])(0, 1) = round32((*fields[x])(0, 1) + flux);
       }
     }
-    const float a_view = fs * (rel_azimuth + pi32);
+    const float a_view = fs * (rel_azimuth + pi);
     const double cos_view = std::cos(a_view), sin_view = std::sin(a_view);
     rad_field(hc, 1) = round32(rad_field(hc, 1) + w * I.total(hc) * cos_view);
     rad_field_q(hc, 1) = round32(rad_field_q(hc, 1) + w * Q.total(hc) * cos_view);
