@@ -8,9 +8,11 @@
 #include <sstream>
 #include <string>
 
+#include "main/band_results.h"
 #include "main/deck_reader.h"
 #include "main/run.h"
 #include "main/run_sequence.h"
+#include "main/spectral_loop.h"
 
 namespace dov::testing {
 
@@ -102,9 +104,6 @@ inline SceneResult run_deck(const std::string& text) {
 }
 
 }  // namespace dov::testing
-
-#include "main/band_results.h"
-#include "main/spectral_loop.h"
 
 namespace dov::testing {
 
