@@ -39,7 +39,7 @@ float band_average(Run& run, const SpectralArray& value) {
   for (int l = c.first_step; l <= c.last_step; ++l) {
     float sbor = run.dovi_ffu.filter(l);
     if (l == c.first_step || l == c.last_step) sbor = sbor * 0.5f;
-    const float wl = static_cast<float>(l - 1) * step + 0.25f;
+    const float wl = wavelength_of_step(l);
     const float swl = solirr(wl, run.report) * run.derived.sun_distance_factor;
     const float w = sbor * swl * step;
     sum_w += w;

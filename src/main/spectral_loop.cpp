@@ -77,7 +77,7 @@ BandResults spectral_loop(Run& run) {
 
     const float r_target = run.target_refl(l);
     const float r_env = run.env_refl(l);
-    const float wl = static_cast<float>(l - 1) * step + 0.25f;
+    const float wl = wavelength_of_step(l);
     const float t_h2o_half =
         gas.transmittances(wl, WaterContent::half, run.dovi_ier, run.report)[Gas::water_vapour]
             .total;
