@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
 # Builds DOV and runs every test twice: an optimised build, then a build with
 # the address and undefined-behaviour sanitizers (optimised too, with debug
-# information and array bounds checks). Exits non-zero on any failure.
+# information and array bounds checks). Exits non-zero on any failure, and
+# when a build finds no test (a build folder configured without them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DDOV_TESTS=ON
 cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs"
+ctest --test-dir build --no-tests=error --output-on-failure -j "$jobs"
 
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDOV_SANITIZE=ON
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDOV_SANITIZE=ON -DDOV_TESTS=ON
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-asan --output-on-failure -j "$jobs"
+  ctest --test-dir build-asan --no-tests=error --output-on-failure -j "$jobs"
 echo "all tests passed"
