@@ -1,7 +1,10 @@
 #include "main/run_sequence.h"
 
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <memory>
+#include <stdexcept>
 
 #include "aerosol/aeroso.h"
 #include "aerosol/oda550.h"
@@ -258,48 +261,74 @@ bool read_and_prepare(Run& run, DeckReader& deck, bool atmospheric_functions) {
   return true;
 }
 
+namespace {
+
+// The report stream failed (disk full, closed output): the run cannot be
+// trusted to have delivered anything.
+class ReportWriteError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+void check_written(std::ostream& report) {
+  if (!report) throw ReportWriteError("the report could not be written");
+}
+
+// Flushes the report and turns a failed stream into its own exit status, so
+// that a report lost on the way never looks like a normal end.
+int finish(std::ostream& report, std::ostream& errors, int status) {
+  errno = 0;
+  report.flush();
+  if (report) return status;
+  const int err = errno;
+  errors << "dov: the report could not be written to standard output";
+  if (err != 0) errors << ": " << std::strerror(err);
+  errors << '\n';
+  return status == 0 ? exit_write_error : status;
+}
+
+}  // namespace
+
 int run_scene(std::istream& deck, std::ostream& report, std::ostream& errors) {
   // The run's records are large (phase tables): keep them off the stack.
   auto run = std::make_unique<Run>(report);
   startup(*run);
   DeckReader reader(deck);
   try {
-    if (!read_and_prepare(*run, reader)) {
-      report.flush();
-      return 0;
-    }
+    if (!read_and_prepare(*run, reader)) return finish(report, errors, 0);
     write_conditions(*run);
+    check_written(report);
     if (run->cfg.brdf_flag >= 1) {
       // The coupling of a bidirectional ground with the sky radiance needs the
       // surface models, which this version does not have yet.
       run->report.write_line(
           "bidirectional ground: the surface models are not available in this version; "
           "no results computed");
-      report.flush();
-      return 0;
+      return finish(report, errors, 0);
     }
     const BandResults results = spectral_loop(*run);
     write_results(*run, results);
+    check_written(report);
     if (run->cfg.corr_flag == 1) {
       write_correction(run->report, correct(run->cfg.corr_input, results, run->derived.mu_s,
                                             run->derived.mu_v, nullptr));
     }
   } catch (const InputError& e) {
-    report.flush();
+    const int status = finish(report, errors, exit_input_error);
     errors << "dov: " << e.what() << '\n';
-    return 2;
+    return status;
   } catch (const ModelStop&) {
-    report.flush();
-    return 0;
+    return finish(report, errors, 0);
+  } catch (const ReportWriteError&) {
+    return finish(report, errors, exit_write_error);
   } catch (const std::exception& e) {
     // A state the input checks should have made impossible: say so plainly
     // rather than abort.
-    report.flush();
+    const int status = finish(report, errors, exit_internal_error);
     errors << "dov: internal error: " << e.what() << '\n';
-    return 3;
+    return status;
   }
-  report.flush();
-  return 0;
+  return finish(report, errors, 0);
 }
 
 }  // namespace dov

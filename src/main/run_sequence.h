@@ -10,9 +10,15 @@ namespace dov {
 struct Run;
 class DeckReader;
 
+// Exit statuses of a run other than 0 (a normal end, a stop point or a fatal
+// model message).
+inline constexpr int exit_input_error = 2;     // the deck cannot be read or makes no sense
+inline constexpr int exit_internal_error = 3;  // a fault of the program
+inline constexpr int exit_write_error = 4;     // the report could not be written
+
 // Runs the scene of the deck on `deck`, writing the report on `report`.
-// Returns the process exit status: 0 for a normal end or a stop point, 2 for a
-// deck that cannot be read (one line on `errors` names the record and token).
+// Returns the process exit status (above); every non-zero status comes with
+// one line on `errors` (for an input error it names the record and token).
 int run_scene(std::istream& deck, std::ostream& report, std::ostream& errors);
 
 // The deck stages of the run on an already started Run, up to the surface

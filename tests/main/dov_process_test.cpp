@@ -81,6 +81,25 @@ TEST(DovProcess, GeometryErrorStopsTheRunQuietly) {
   }
 }
 
+TEST(DovProcess, AReportThatCannotBeWrittenIsAFailure) {
+  // A full disk and a closed standard output: status 4 and one line on
+  // standard error, never a silent normal end.
+  const fs::path deck =
+      fs::path(DOV_SOURCE_DIR) / "examples" / "03_user_profile_monochromatic.deck";
+  const fs::path err = fs::temp_directory_path() / ("dov_err_" + std::to_string(::getpid()));
+  for (const char* redirect : {"> /dev/full", ">&-"}) {
+    const std::string cmd = "'" + std::string(DOV_EXECUTABLE) + "' < '" + deck.string() + "' " +
+                            redirect + " 2> '" + err.string() + "'";
+    const int raw = std::system(cmd.c_str());
+    EXPECT_TRUE(WIFEXITED(raw)) << redirect;
+    EXPECT_EQ(WEXITSTATUS(raw), 4) << redirect;
+    const std::string e = slurp(err);
+    EXPECT_EQ(std::count(e.begin(), e.end(), '\n'), 1) << redirect << ": " << e;
+    EXPECT_NE(e.find("the report could not be written"), std::string::npos) << e;
+  }
+  fs::remove(err);
+}
+
 TEST(DovProcess, TruncatedDecksAreInputErrors) {
   // Every prefix of a complete deck that stops before record 14 is an input
   // error, never a crash or a hang.
