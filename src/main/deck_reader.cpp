@@ -561,7 +561,12 @@ void DeckReader::read_inhomogeneous_ground(Run& run) {
   auto read_reflectance = [&](int code, SpectralArray& r, const char* id, const char* name) {
     if (code >= 1 && code <= 4) {
       ground_spectrum(code, r);
-    } else if (code <= 0) {
+    } else if (code == 0) {
+      // One reflectance for the whole band, as on record 11a.
+      tok_.begin_record(id, name);
+      const float v = tok_.read_real("reflectance");
+      for (int l = c.first_step; l <= c.last_step; ++l) r(l) = v;
+    } else if (code < 0) {
       tok_.begin_record(id, name);
       read_step_values(r, c.first_step, c.last_step, "reflectance");
     }

@@ -352,17 +352,25 @@ TEST(LambertianGround, ConstantAndSpectralReflectance) {
 }
 
 TEST(InhomogeneousGround, TargetThenEnvironmentRecords) {
-  auto r = read_deck(
-      Deck{.band = "0\n0.5 0.5075\n", .ground = "1\n0 -1 0.5\n0.1 0.2 0.3 0.4\n0.5 0.6 0.7 0.8\n"}
-          .str());
-  ASSERT_EQ(r->error, "");
-  EXPECT_EQ(r->run->cfg.target_radius, 0.5f);
-  EXPECT_EQ(r->run->target_refl(101), 0.1f);
-  EXPECT_EQ(r->run->target_refl(104), 0.4f);
-  EXPECT_EQ(r->run->env_refl(101), 0.5f);
-  EXPECT_EQ(r->run->env_refl(104), 0.8f);
-  EXPECT_EQ(r->run->cfg.brdf_flag, 0);
-  EXPECT_EQ(r->run->cfg.corr_flag, -1);  // the correction record follows
+  // Code 0 reads one reflectance for the band, a negative code one per step;
+  // the correction record follows the two.
+  for (const char* ground :
+       {"1\n0 -1 0.5\n0.25\n0.5 0.6 0.7 0.8\n", "1\n-1 0 0.5\n0.5 0.6 0.7 0.8\n0.25\n"}) {
+    const bool target_spectral = ground[2] == '-';
+    auto r = read_deck(
+        Deck{.band = "0\n0.5 0.5075\n", .ground = ground, .correction = "1\n-0.1\n"}.str());
+    ASSERT_EQ(r->error, "") << ground;
+    EXPECT_EQ(r->run->cfg.target_radius, 0.5f);
+    const SpectralArray& spectral = target_spectral ? r->run->target_refl : r->run->env_refl;
+    const SpectralArray& constant = target_spectral ? r->run->env_refl : r->run->target_refl;
+    for (int l = 101; l <= 104; ++l) {
+      EXPECT_EQ(constant(l), 0.25f) << ground << " step " << l;
+      EXPECT_EQ(spectral(l), 0.1f * static_cast<float>(l - 96)) << ground << " step " << l;
+    }
+    EXPECT_EQ(r->run->cfg.brdf_flag, 0);
+    EXPECT_EQ(r->run->cfg.corr_flag, 1);
+    EXPECT_EQ(r->run->cfg.corr_input, -0.1f);
+  }
 }
 
 std::string measured_brdf() {
