@@ -8,6 +8,10 @@
 // clang-format off
 namespace dov {
 
+bool correction_possible(const BandResults& r) {
+  return r.tg_global.total > 0.0f && r.t_up > 0.0f && r.t_down > 0.0f;
+}
+
 Correction correct(float corr_input, const BandResults& r, float mu_s, float mu_v,
                    const BrdfCoupling* brdf) {
   Correction c;

@@ -24,6 +24,10 @@ struct Correction {
   float xa = 0, xb = 0, xc = 0;  // y = xa L - xb, acr = y / (1 + xc y)
 };
 
+// The inversion divides by the gaseous and scattering transmittances: where
+// the atmosphere transmits nothing (e.g. at 2.7 um) no ground can be seen.
+bool correction_possible(const BandResults& r);
+
 // `corr_input` is minus the apparent reflectance when negative, else the
 // measured radiance. `brdf` is null for a Lambertian ground.
 Correction correct(float corr_input, const BandResults& r, float mu_s, float mu_v,

@@ -310,8 +310,14 @@ int run_scene(std::istream& deck, std::ostream& report, std::ostream& errors) {
     write_results(*run, results);
     check_written(report);
     if (run->cfg.corr_flag == 1) {
-      write_correction(run->report, correct(run->cfg.corr_input, results, run->derived.mu_s,
-                                            run->derived.mu_v, nullptr));
+      if (correction_possible(results)) {
+        write_correction(run->report, correct(run->cfg.corr_input, results, run->derived.mu_s,
+                                              run->derived.mu_v, nullptr));
+      } else {
+        print_error(run->dovi_ier, run->report,
+                    "no atmospheric correction is possible: the atmosphere transmits nothing "
+                    "in this band");
+      }
     }
   } catch (const InputError& e) {
     const int status = finish(report, errors, exit_input_error);

@@ -156,5 +156,17 @@ TEST(EndToEnd, BandCodeMinus2WritesOneTableLinePerStep) {
   EXPECT_EQ(steps, 5);  // steps 121 to 125
 }
 
+TEST(EndToEnd, NoCorrectionWhereTheAtmosphereTransmitsNothing) {
+  // At 2.7 um the gases absorb everything: the correction would divide by 0.
+  const auto s = testing::run_deck(Deck{.band = "-1\n2.7\n", .correction = "1\n-0.1\n"}.str());
+  EXPECT_EQ(s.status, 0) << s.errors;
+  EXPECT_EQ(s.report.find("atmospheric correction result"), std::string::npos);
+  EXPECT_NE(s.report.find("\nno atmospheric correction is possible: the atmosphere transmits "
+                          "nothing in this band\n"),
+            std::string::npos);
+  EXPECT_EQ(s.report.find("NaN"), std::string::npos);
+  EXPECT_EQ(s.report.find("Inf"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace dov
