@@ -82,7 +82,7 @@ AbstraOut abstra(const AbstraIn& in, const DoviAtm& atm, const DoviPlanesim& pla
                  Report& report) {
   AbstraOut out;
   if (in.atm_model == 0) return out;
-  if (in.mu_s == 0.0f || in.mu_v == 0.0f) {
+  if (in.mu_s <= 0.0f || in.mu_v <= 0.0f) {
     print_error(ier, report, zenith_angle_error);
     return out;
   }

@@ -77,7 +77,8 @@ struct AbstraOut {
 
 // The transmittances at `in.wavelength` over `atm` (from the target up) and,
 // for a plane sensor, over `planesim` for the view path. A solar or view
-// cosine of exactly 0 writes zenith_angle_error through print_error and leaves
+// cosine of 0 or below (a zenith angle of 90 degrees or more, whose float
+// cosine may be a tiny negative number) writes zenith_angle_error through print_error and leaves
 // every transmittance at 1. Water-vapour transmittances of 1e-10 or less are
 // 0; at ground level (sensor_code 0) the upward ones are 1 and the totals
 // equal the downward ones.

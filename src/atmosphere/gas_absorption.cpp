@@ -73,7 +73,7 @@ GasAbsorption::ContentTerms GasAbsorption::content_terms(float uh2o, float plane
 GasAbsorption::GasAbsorption(const GasAbsorptionInputs& in, const DoviAtm& atm,
                              const DoviPlanesim& planesim)
     : in_(in), plane_(gas_model::is_plane(in.sensor_code)) {
-  if (in_.atm_model == 0 || in_.mu_s == 0.0f || in_.mu_v == 0.0f) return;  // nothing computed
+  if (in_.atm_model == 0 || in_.mu_s <= 0.0f || in_.mu_v <= 0.0f) return;  // nothing computed
   whole_ = profile_terms(atm);
   if (plane_) below_ = profile_terms(planesim);
   content_[0] = content_terms(in_.uh2o / 2.0f, in_.plane_uh2o / 2.0f);
@@ -93,7 +93,7 @@ bool all_zero(const BandCoefficients& c) {
 GasTransmittances GasAbsorption::transmittances(float wavelength, WaterContent content,
                                                 DoviIer& ier, Report& report) const {
   if (in_.atm_model == 0) return {};
-  if (in_.mu_s == 0.0f || in_.mu_v == 0.0f) {
+  if (in_.mu_s <= 0.0f || in_.mu_v <= 0.0f) {
     print_error(ier, report, zenith_angle_error);
     return {};
   }

@@ -49,6 +49,10 @@ void validate_user_profile(const DoviAtm& atm) {
     if (!(t > 0.0f)) {
       reject_level(k, "temperature " + num(t) + " K is not positive");
     }
+    if (atm.h2o_density(k) < 0.0f || atm.o3_density(k) < 0.0f) {
+      reject_level(k, "the water-vapour and ozone densities must not be negative, found " +
+                          num(atm.h2o_density(k)) + " and " + num(atm.o3_density(k)) + " g/m3");
+    }
   }
 }
 

@@ -8,7 +8,8 @@ namespace dov {
 
 // A user profile (atmospheric model 7, the 34 level records of record 3):
 // finite values, altitudes strictly increasing, pressures positive below
-// level 34, not negative at 34 and strictly decreasing, temperatures positive.
+// level 34, not negative at 34 and strictly decreasing, temperatures positive,
+// densities not negative.
 void validate_user_profile(const DoviAtm& atm);
 
 // The target of a negative record-6 value `deck_value` (-100 or less means

@@ -81,6 +81,26 @@ void geostationary(const Geostationary& c, DoviIer& ier, Report& report, int mon
 
 }  // namespace
 
+PixelRange satellite_pixel_range(int geom_code) {
+  auto image = [](const Geostationary& g) {
+    return PixelRange{static_cast<int>(2.0f * g.column_centre) - 1,
+                      static_cast<int>(2.0f * g.line_centre) - 1};
+  };
+  switch (geom_code) {
+    case 1:
+      return image(meteosat);
+    case 2:
+      return image(goes_east);
+    case 3:
+      return image(goes_west);
+    case 4:
+    case 5:
+      return PixelRange{2048, 0};
+    default:
+      return PixelRange{};
+  }
+}
+
 void posmto(DoviIer& ier, Report& report, int month, int day, float universal_time, int column,
             int line, ObservationGeometry& geom) {
   geostationary(meteosat, ier, report, month, day, universal_time, column, line, geom);

@@ -33,6 +33,16 @@ void posge(DoviIer& ier, Report& report, int month, int day, float universal_tim
 void posgw(DoviIer& ier, Report& report, int month, int day, float universal_time, int column,
            int line, ObservationGeometry& geom);  // GOES West, at 135 degrees west
 
+// The pixels a satellite mode (geometry codes 1 to 5) numbers: columns
+// 1..`columns` and lines 1..`lines` (0 lines for the AVHRR scan, which has
+// columns only). A geostationary image is symmetric about its centre pixel;
+// beyond the AVHRR scan the line of sight no longer meets the Earth.
+struct PixelRange {
+  int columns = 0;
+  int lines = 0;
+};
+PixelRange satellite_pixel_range(int geom_code);
+
 // AVHRR on a NOAA orbit: scan `column` (1..2048, 1024.5 the nadir), the
 // longitude (degrees) and universal time (decimal hours) of the ascending node,
 // `am_pm` +1 for a morning orbit, -1 for an afternoon one. A sun below the

@@ -1,14 +1,39 @@
 #include "main/deck_reader.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "atmosphere/profile_checks.h"
+#include "geometry/satellite_geometry.h"
 #include "spectra/band_catalogue.h"
 #include "spectra/ground.h"
 
 namespace dov {
+
+namespace {
+
+std::string num(float v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g", static_cast<double>(v));
+  return buf;
+}
+
+// Last day of `month` (1..12); 29 February is a date, although the Earth-Sun
+// distance and the solar position take no leap day.
+int days_in_month(int month) {
+  constexpr int days[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return days[month - 1];
+}
+
+}  // namespace
+
+void DeckReader::check_range(float v, float lo, float hi, std::string_view what, const char* unit) {
+  if (v >= lo && v <= hi) return;
+  tok_.fail(std::string(what) + " must be between " + num(lo) + " and " + num(hi) + unit +
+            ", found " + num(v));
+}
 
 float visibility_from_aod550(float aod550) {
   return std::exp(-std::log(aod550 / 2.7628f) / 0.79902f);
@@ -77,7 +102,55 @@ void DeckReader::read_geometry(Run& run) {
       c.view_azimuth = tok_.read_real("view_azimuth");
       c.month = tok_.read_int("month");
       c.day = tok_.read_int("day");
+      // At 90 degrees the beam runs along the ground: the float cosine of 90
+      // degrees is not even 0 but -4.4e-8, and the slant paths overflow.
+      if (!(c.solar_zenith >= 0.0f && c.solar_zenith < 90.0f)) {
+        tok_.fail("solar_zenith must be at least 0 and below 90 degrees, found " +
+                  num(c.solar_zenith));
+      }
+      if (!(c.view_zenith >= 0.0f && c.view_zenith < 90.0f)) {
+        tok_.fail("view_zenith must be at least 0 and below 90 degrees, found " +
+                  num(c.view_zenith));
+      }
+      check_range(c.solar_azimuth, -360.0f, 360.0f, "solar_azimuth", " degrees");
+      check_range(c.view_azimuth, -360.0f, 360.0f, "view_azimuth", " degrees");
       break;
+  }
+  check_date(c.month, c.day);
+  check_position(run);
+}
+
+void DeckReader::check_date(int month, int day) {
+  if (month < 1 || month > 12) {
+    tok_.fail("month must be between 1 and 12, found " + std::to_string(month));
+  }
+  if (day < 1 || day > days_in_month(month)) {
+    tok_.fail("day must be between 1 and " + std::to_string(days_in_month(month)) + " in month " +
+              std::to_string(month) + ", found " + std::to_string(day));
+  }
+}
+
+// The pixel of a satellite mode must be one that the mode numbers, and a
+// position one that exists on the Earth.
+void DeckReader::check_position(const Run& run) {
+  const RunConfig& c = run.cfg;
+  if (c.geom_code >= 1 && c.geom_code <= 5) {
+    const PixelRange r = satellite_pixel_range(c.geom_code);
+    if (c.column < 1 || c.column > r.columns) {
+      tok_.fail("column must be between 1 and " + std::to_string(r.columns) + ", found " +
+                std::to_string(c.column));
+    }
+    if (r.lines > 0 && (c.line < 1 || c.line > r.lines)) {
+      tok_.fail("line must be between 1 and " + std::to_string(r.lines) + ", found " +
+                std::to_string(c.line));
+    }
+  }
+  if (c.geom_code == 4 || c.geom_code == 5) {
+    check_range(c.node_longitude, -360.0f, 360.0f, "node_longitude", " degrees");
+  }
+  if (c.geom_code == 6 || c.geom_code == 7) {
+    check_range(c.longitude, -360.0f, 360.0f, "longitude", " degrees");
+    check_range(c.latitude, -90.0f, 90.0f, "latitude", " degrees");
   }
 }
 
@@ -112,6 +185,11 @@ void DeckReader::read_atmosphere(Run& run) {
       tok_.fail("the water-vapour and ozone contents must not be negative, found " +
                 std::to_string(c.uh2o) + " and " + std::to_string(c.uo3));
     }
+    // Far beyond any atmosphere on Earth (the wettest hold about 7 g/cm2, the
+    // largest ozone columns about 0.7 cm-atm); much larger amounts make the
+    // band-model transmittances underflow.
+    check_range(c.uh2o, 0.0f, max_uh2o, "uh2o", " g/cm2");
+    check_range(c.uo3, 0.0f, max_uo3, "uo3", " cm-atm");
   }
 }
 
@@ -126,6 +204,18 @@ void DeckReader::read_refractive_indices(MieIn& mie, int dist) {
   tok_.begin_record("4", "imaginary refractive indices of distribution " + d);
   for (int l = 1; l <= n_wl_disc; ++l) {
     mie.refr_imag(l, dist) = tok_.read_real("refr_imag(" + std::to_string(l) + ")");
+  }
+  // A particle needs a positive real index; a negative imaginary index would
+  // be a medium that emits light.
+  for (int l = 1; l <= n_wl_disc; ++l) {
+    if (!(mie.refr_real(l, dist) > 0.0f)) {
+      tok_.fail("refr_real(" + std::to_string(l) + ") of distribution " + d +
+                " must be above 0, found " + num(mie.refr_real(l, dist)));
+    }
+    if (mie.refr_imag(l, dist) < 0.0f) {
+      tok_.fail("refr_imag(" + std::to_string(l) + ") of distribution " + d +
+                " must not be negative, found " + num(mie.refr_imag(l, dist)));
+    }
   }
 }
 
@@ -163,6 +253,10 @@ void DeckReader::read_aerosol_model(Run& run) {
       const float thickness = tok_.read_real("layer thickness (km)");
       const float depth = tok_.read_real("layer optical depth at 550 nm");
       c.aer_model = tok_.read_int("layer aerosol model");
+      if (thickness < 0.0f || depth < 0.0f) {
+        tok_.fail("the layer thickness and optical depth must not be negative, found " +
+                  num(thickness) + " km and " + num(depth));
+      }
       c.deck_layer_thickness(i) = thickness;
       c.deck_layer_od55(i) = depth;
       p.aer_od55(k) = depth;
@@ -206,6 +300,10 @@ void DeckReader::read_aerosol_model(Run& run) {
       f(4) = tok_.read_real("soot fraction");
       // The volume fractions are turned into number fractions by dividing by
       // their sum: a mixture of nothing has no optical properties.
+      if (f(1) < 0.0f || f(2) < 0.0f || f(3) < 0.0f || f(4) < 0.0f) {
+        tok_.fail("the volume fractions must not be negative, found " + num(f(1)) + ", " +
+                  num(f(2)) + ", " + num(f(3)) + ", " + num(f(4)));
+      }
       if (f(1) == 0.0f && f(2) == 0.0f && f(3) == 0.0f && f(4) == 0.0f) {
         tok_.fail("the four volume fractions are all 0: the mixture contains no aerosol");
       }
@@ -274,6 +372,11 @@ void DeckReader::read_aerosol_model(Run& run) {
       break;
   }
 
+  if (c.aer_model >= 8 && c.aer_model <= 11 && !(mie.r_min < mie.r_max)) {
+    tok_.fail("r_min must be below r_max, found " + num(mie.r_min) + " and " + num(mie.r_max) +
+              " um");
+  }
+
   if (c.aer_model >= 8 && c.aer_model <= 11) {
     tok_.begin_record("4", "save flag of the Mie results");
     c.save_flag = tok_.read_int("save flag");
@@ -299,6 +402,7 @@ bool DeckReader::read_aerosol_amount(Run& run) {
   if (c.visibility == 0.0f) {
     tok_.begin_record("5a", "aerosol optical depth at 550 nm");
     c.aod550 = tok_.read_real("aod550");
+    if (c.aod550 < 0.0f) tok_.fail("aod550 must not be negative, found " + num(c.aod550));
     c.visibility = visibility_from_aod550(c.aod550);
     return false;
   }
@@ -341,6 +445,12 @@ void DeckReader::read_sensor_altitude(Run& run) {
     tok_.begin_record("7a", "water vapour and ozone below the plane");
     c.plane_uh2o = tok_.read_real("plane_uh2o (g/cm2)");
     c.plane_uo3 = tok_.read_real("plane_uo3 (cm-atm)");
+    // A negative water column asks for the profile's columns; otherwise both
+    // are amounts of gas.
+    if (c.plane_uh2o >= 0.0f && c.plane_uo3 < 0.0f) {
+      tok_.fail("plane_uo3 must not be negative with a given water column, found " +
+                num(c.plane_uo3));
+    }
     c.sensor_code = c.plane_uh2o >= 0.0f ? 8 : 2;
   }
 }
@@ -378,9 +488,17 @@ void DeckReader::read_band(Run& run) {
   if (user_filter) {
     for (int l = c.first_step; l <= c.last_step; ++l) ffu.filter(l) = 0.0f;
     tok_.begin_record("8", "user filter function");
+    bool positive = false;
     for (int l = c.first_step; l <= c.last_step; ++l) {
       ffu.filter(l) = tok_.read_real("filter value of step " + std::to_string(l));
+      if (ffu.filter(l) < 0.0f) {
+        tok_.fail("filter value of step " + std::to_string(l) + " must not be negative, found " +
+                  num(ffu.filter(l)));
+      }
+      positive = positive || ffu.filter(l) > 0.0f;
     }
+    // The band values are filter-weighted means: a filter of zeros weighs nothing.
+    if (!positive) tok_.fail("the filter is 0 at every step; it must be positive somewhere");
   }
 }
 
@@ -388,8 +506,17 @@ void DeckReader::read_band(Run& run) {
 
 void DeckReader::read_step_values(SpectralArray& values, int first, int last, const char* what) {
   for (int l = first; l <= last; ++l) {
-    values(l) = tok_.read_real(std::string(what) + " of step " + std::to_string(l));
+    const std::string name = std::string(what) + " of step " + std::to_string(l);
+    values(l) = tok_.read_real(name);
+    check_range(values(l), 0.0f, 1.0f, name);
   }
+}
+
+// A Lambertian reflectance is a fraction of the irradiance.
+float DeckReader::read_reflectance() {
+  const float r = tok_.read_real("reflectance");
+  check_range(r, 0.0f, 1.0f, "reflectance");
+  return r;
 }
 
 void DeckReader::read_ground_type(Run& run) {
@@ -417,7 +544,7 @@ void DeckReader::read_lambertian_ground(Run& run) {
     ground_spectrum(c.ground_code, run.target_refl);
   } else if (c.ground_code == 0) {
     tok_.begin_record("11a", "constant ground reflectance");
-    const float r = tok_.read_real("reflectance");
+    const float r = read_reflectance();
     for (int l = c.first_step; l <= c.last_step; ++l) run.target_refl(l) = r;
   } else if (c.ground_code < 0) {
     tok_.begin_record("11b", "reflectance wavelength range");
@@ -501,8 +628,13 @@ void DeckReader::read_brdf_model(Run& run) {
     case 6:
       tok_.begin_record("12", "ocean parameters");
       b.wind_speed = tok_.read_real("wind speed (m/s)");
-      if (b.wind_speed < 0.0f) tok_.fail("the wind speed must not be negative");
+      // The slope variance of the waves grows with the wind: a calm sea is a
+      // mirror whose glint the model cannot represent.
+      if (!(b.wind_speed > 0.0f)) {
+        tok_.fail("the wind speed must be above 0 m/s, found " + num(b.wind_speed));
+      }
       b.wind_azimuth = tok_.read_real("wind azimuth (deg)");
+      check_range(b.wind_azimuth, -360.0f, 360.0f, "wind azimuth", " degrees");
       b.salinity = tok_.read_real("salinity (ppt)");
       b.pigment = tok_.read_real("pigment concentration (mg/m3)");
       if (b.salinity < 0.001f) b.salinity = 34.3f;
@@ -558,21 +690,21 @@ void DeckReader::read_inhomogeneous_ground(Run& run) {
   if (c.target_radius < 0.0f) {
     tok_.fail("target_radius must not be negative, found " + std::to_string(c.target_radius));
   }
-  auto read_reflectance = [&](int code, SpectralArray& r, const char* id, const char* name) {
+  auto read_ground = [&](int code, SpectralArray& r, const char* id, const char* name) {
     if (code >= 1 && code <= 4) {
       ground_spectrum(code, r);
     } else if (code == 0) {
       // One reflectance for the whole band, as on record 11a.
       tok_.begin_record(id, name);
-      const float v = tok_.read_real("reflectance");
+      const float v = read_reflectance();
       for (int l = c.first_step; l <= c.last_step; ++l) r(l) = v;
     } else if (code < 0) {
       tok_.begin_record(id, name);
       read_step_values(r, c.first_step, c.last_step, "reflectance");
     }
   };
-  read_reflectance(c.target_code, run.target_refl, "9a", "target reflectance");
-  read_reflectance(c.env_code, run.env_refl, "9a", "environment reflectance");
+  read_ground(c.target_code, run.target_refl, "9a", "target reflectance");
+  read_ground(c.env_code, run.env_refl, "9a", "environment reflectance");
   c.brdf_flag = 0;
 }
 
@@ -598,17 +730,32 @@ void DeckReader::read_surface_polarization(Run& run) {
       tok_.begin_record("14", "surface Q and U");
       c.surf_q = tok_.read_real("surf_q");
       c.surf_u = tok_.read_real("surf_u");
+      // A Lambertian ground cannot reflect more polarized light than light.
+      if (c.brdf_flag <= 0) {
+        const float rop = std::sqrt(c.surf_q * c.surf_q + c.surf_u * c.surf_u);
+        for (int l = c.first_step; l <= c.last_step; ++l) {
+          if (rop > run.target_refl(l)) {
+            tok_.fail("the polarized reflectance sqrt(surf_q^2 + surf_u^2) = " + num(rop) +
+                      " exceeds the ground reflectance " + num(run.target_refl(l)) + " at step " +
+                      std::to_string(l) + " (degree of polarization above 100 %)");
+          }
+        }
+      }
       break;
     case 2:
       tok_.begin_record("14", "vegetation fraction");
       c.veg_fraction = tok_.read_real("veg_fraction");
+      check_range(c.veg_fraction, 0.0f, 1.0f, "veg_fraction");
       break;
     case 3:
       tok_.begin_record("14", "wind for the sun glint");
       c.wind_speed = tok_.read_real("wind speed (m/s)");
       // The facet slope widths are square roots of the wind speed.
-      if (c.wind_speed < 0.0f) tok_.fail("the wind speed must not be negative");
+      if (!(c.wind_speed > 0.0f)) {
+        tok_.fail("the wind speed must be above 0 m/s, found " + num(c.wind_speed));
+      }
       c.wind_azimuth = tok_.read_real("wind azimuth (deg)");
+      check_range(c.wind_azimuth, -360.0f, 360.0f, "wind azimuth", " degrees");
       c.wind_rel_azimuth = c.solar_azimuth - c.wind_azimuth;
       break;
     default:

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <istream>
+#include <string_view>
 
 #include "main/run.h"
 #include "util/deck_tokenizer.h"
@@ -41,9 +42,18 @@ class DeckReader {
   // Reads one reflectance per step from `first` to `last` as one record.
   void read_step_values(SpectralArray& values, int first, int last, const char* what);
   void read_refractive_indices(MieIn& mie, int dist);
+  float read_reflectance();  // one Lambertian reflectance, 0..1
+  void check_date(int month, int day);
+  void check_position(const Run& run);
+  // An input error unless lo <= v <= hi; `unit` follows the bounds (" km").
+  void check_range(float v, float lo, float hi, std::string_view what, const char* unit = "");
 
   DeckTokenizer tok_;
 };
+
+// Largest user water-vapour (g/cm2) and ozone (cm-atm) contents of record 3.
+inline constexpr float max_uh2o = 20.0f;
+inline constexpr float max_uo3 = 2.0f;
 
 // Aerosol optical depth at 550 nm below a plane at height h (km above the
 // target), from the deck value `requested` and the whole-column `aod550`.

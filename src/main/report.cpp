@@ -225,6 +225,9 @@ void write_surface_polarization(Run& run) {
     case 3:
       out.framed_empty();
       out.line().text("*").text("  Sunglint Model  windspeed,azimuth ").f(8, 3, c.wind_speed).x(1).f(8, 3, c.wind_azimuth).x(1).tab(79).text("*");
+      if (!(c.brdf_flag >= 1 && c.brdf_model == 6)) {
+        out.line().text("*").text("  warning: the sun glint polarization is applied to a ground without glint").tab(79).text("*");
+      }
       out.line().text("*");
       break;
     default:

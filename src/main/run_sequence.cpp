@@ -1,6 +1,7 @@
 #include "main/run_sequence.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -114,6 +115,29 @@ void cut_at_target(Run& run) {
   }
 }
 
+// The columns a deck gives below a plane are part of the whole column above
+// the target (the user contents, or the profile's): more gas below the plane
+// than in the whole atmosphere would make the upward path transmit more than
+// nothing at all absorbed.
+void check_plane_columns(const Run& run) {
+  const RunConfig& c = run.cfg;
+  if (c.atm_model == 0) return;  // no gaseous absorption
+  const AbsorberColumns whole =
+      c.atm_model == 8 ? AbsorberColumns{c.uh2o, c.uo3} : absorber_columns(run.dovi_atm);
+  // A tolerance of 0.1 % for a column copied from a report.
+  auto check = [](float below, float all, const char* what, const char* unit) {
+    if (below <= all * 1.001f) return;
+    char buf[256];
+    std::snprintf(buf, sizeof buf,
+                  "input error in record 7a (water vapour and ozone below the plane): %s %g %s "
+                  "exceeds the whole column above the target, %g %s",
+                  what, static_cast<double>(below), unit, static_cast<double>(all), unit);
+    throw InputError(buf);
+  };
+  check(c.plane_uh2o, whole.uh2o, "plane_uh2o", "g/cm2");
+  check(c.plane_uo3, whole.uo3, "plane_uo3", "cm-atm");
+}
+
 // The profile below a plane and the columns under it (records 7 and 7a).
 void plane_profile(Run& run) {
   RunConfig& c = run.cfg;
@@ -123,6 +147,7 @@ void plane_profile(Run& run) {
   c.ray_fraction = p.ray_fraction;
   if (c.plane_uh2o >= 0.0f) {
     // The deck gives the columns below the plane; the profile's are the references.
+    check_plane_columns(run);
     c.plane_ref_uh2o = p.below.uh2o;
     c.plane_ref_uo3 = p.below.uo3;
     c.sensor_code = 8;

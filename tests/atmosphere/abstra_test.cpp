@@ -89,19 +89,21 @@ TEST(Abstra, NoAbsorptionModelGivesOneEverywhereWithoutMessage) {
 }
 
 TEST(Abstra, ZeroCosineReportsAtEveryCallAndLeavesOne) {
-  for (bool sun : {true, false}) {
-    Scene s;
-    (sun ? s.in.mu_s : s.in.mu_v) = 0.0f;
-    s.in.wavelength = 1.38f;
-    for (int call = 0; call < 3; ++call) {
-      const AbstraOut o = abstra(s.in, s.atm, s.planesim, s.ier, s.report);
-      expect_all_one(o.t, "zero cosine");
-      EXPECT_FALSE(o.reference.has_value());
+  // The float cosine of 90 degrees is -4.4e-8, not 0.
+  for (const float mu : {0.0f, std::cos(90.0f * 3.1415927f / 180.0f), -0.5f})
+    for (bool sun : {true, false}) {
+      Scene s;
+      (sun ? s.in.mu_s : s.in.mu_v) = mu;
+      s.in.wavelength = 1.38f;
+      for (int call = 0; call < 3; ++call) {
+        const AbstraOut o = abstra(s.in, s.atm, s.planesim, s.ier, s.report);
+        expect_all_one(o.t, "zero cosine");
+        EXPECT_FALSE(o.reference.has_value());
+      }
+      EXPECT_EQ(s.ier.error_flag, 1);
+      const std::string line = std::string(zenith_angle_error) + "\n";
+      EXPECT_EQ(s.out.str(), line + line + line);
     }
-    EXPECT_EQ(s.ier.error_flag, 1);
-    const std::string line = std::string(zenith_angle_error) + "\n";
-    EXPECT_EQ(s.out.str(), line + line + line);
-  }
 }
 
 TEST(Abstra, ReferenceContentsAreSetWhenAbsorptionIsComputed) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -113,7 +114,7 @@ TEST(GasAbsorption, BitForBitTheDirectForm) {
 
 TEST(GasAbsorption, ZeroCosineReportsAtBothCallsOfEveryStep) {
   Scene s = make_scene(us62, 6, 0.0f, 4);
-  s.in.mu_v = 0.0f;
+  s.in.mu_v = std::cos(90.0f * 3.1415927f / 180.0f);  // -4.4e-8, not 0
   const GasAbsorption gas(s.in, s.atm, s.planesim);
   std::ostringstream out;
   Report report(out);

@@ -55,6 +55,8 @@ TEST(ProfileChecks, BrokenUserProfileNamesRecordAndLevel) {
        "temperature 0 K is not positive"},
       {"infinite density",
        [](DoviAtm& a) { a.h2o_density(3) = std::numeric_limits<float>::infinity(); }, 3, "finite"},
+      {"negative ozone density", [](DoviAtm& a) { a.o3_density(7) = -1e-5f; }, 7,
+       "densities must not be negative"},
   };
   for (const auto& c : cases) {
     DoviAtm atm;

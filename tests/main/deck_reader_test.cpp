@@ -542,5 +542,91 @@ INSTANTIATE_TEST_SUITE_P(
                 "ends before"},
         BadCase{"bad polarization code", Deck{.polarization = "x\n"}.str(), "record 14", "\"x\""}));
 
+// Values that can be read but mean nothing physically (each made a report of
+// NaN or of impossible numbers with a normal end).
+INSTANTIATE_TEST_SUITE_P(
+    Meaningless, BadDeck,
+    ::testing::Values(
+        BadCase{"sun on the horizon", Deck{.geometry = "0\n90 0 20 90 6 21\n"}.str(), "record 2",
+                "solar_zenith must be at least 0 and below 90 degrees, found 90"},
+        BadCase{"view below the horizon", Deck{.geometry = "0\n30 0 95 90 6 21\n"}.str(),
+                "record 2", "view_zenith"},
+        BadCase{"negative zenith", Deck{.geometry = "0\n-5 0 20 90 6 21\n"}.str(), "record 2",
+                "solar_zenith"},
+        BadCase{"huge azimuth", Deck{.geometry = "0\n30 3.4e38 20 90 6 21\n"}.str(), "record 2",
+                "solar_azimuth must be between -360 and 360 degrees"},
+        BadCase{"month 13", Deck{.geometry = "0\n30 0 20 90 13 21\n"}.str(), "record 2",
+                "month must be between 1 and 12, found 13"},
+        BadCase{"month 2e9", Deck{.geometry = "0\n30 0 20 90 2000000000 1\n"}.str(), "record 2",
+                "month"},
+        BadCase{"31 April", Deck{.geometry = "0\n30 0 20 90 4 31\n"}.str(), "record 2",
+                "day must be between 1 and 30 in month 4, found 31"},
+        BadCase{"day 0", Deck{.geometry = "7\n6 0 10.0 0 45\n"}.str(), "record 2", "day"},
+        BadCase{"column beyond the AVHRR scan",
+                Deck{.geometry = "4\n6 15 9.5 3000 -100 8.5\n"}.str(), "record 2",
+                "column must be between 1 and 2048, found 3000"},
+        BadCase{"line beyond the Meteosat image",
+                Deck{.geometry = "1\n3 21 12.0 2500 2501\n"}.str(), "record 2",
+                "line must be between 1 and 2500"},
+        BadCase{"column beyond the GOES image", Deck{.geometry = "2\n3 21 12.0 12997 100\n"}.str(),
+                "record 2", "column must be between 1 and 12996"},
+        BadCase{"latitude beyond the pole", Deck{.geometry = "6\n6 21 10.0 0 95\n"}.str(),
+                "record 2", "latitude must be between -90 and 90"},
+        BadCase{"water vapour of 1e30", Deck{.atmosphere = "8\n1e30 0.3\n"}.str(), "record 3",
+                "uh2o must be between 0 and 20 g/cm2"},
+        BadCase{"ozone of 5", Deck{.atmosphere = "8\n2 5\n"}.str(), "record 3", "uo3"},
+        BadCase{"negative mixture fraction", Deck{.aerosol = "4\n0.5 -0.1 0.3 0.3\n"}.str(),
+                "record 4 (user aerosol mixture)", "must not be negative"},
+        BadCase{"refractive index 0",
+                Deck{.aerosol = "10\n0.01 10\n3\n0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n0.01 "
+                                "0.01 0.01 0.01 0.01 0.01 0.01 0.01 0.01 0.01 0.01 0.01 0.01 0.01 "
+                                "0.01 0.01 0.01 0.01 0.01 0.01\n0\n"}
+                    .str(),
+                "record 4", "refr_real(1) of distribution 1 must be above 0"},
+        BadCase{
+            "negative absorption index",
+            Deck{.aerosol =
+                     "10\n0.01 10\n3\n1.5 1.5 1.5 1.5 1.5 1.5 1.5 1.5 1.5 1.5 1.5 1.5 1.5 1.5 1.5 "
+                     "1.5 1.5 1.5 1.5 1.5\n-0.01 -0.01 -0.01 -0.01 -0.01 -0.01 -0.01 -0.01 -0.01 "
+                     "-0.01 -0.01 -0.01 -0.01 -0.01 -0.01 -0.01 -0.01 -0.01 -0.01 -0.01\n0\n"}
+                .str(),
+            "record 4", "refr_imag(1) of distribution 1 must not be negative"},
+        BadCase{
+            "radius range reversed",
+            Deck{.aerosol = "10\n5 0.1\n3\n1.5 1.5 1.5 1.5 1.5 1.5 1.5 1.5 1.5 1.5 1.5 1.5 1.5 1.5 "
+                            "1.5 1.5 1.5 1.5 1.5 1.5\n0.01 0.01 0.01 0.01 0.01 0.01 0.01 0.01 0.01 "
+                            "0.01 0.01 0.01 0.01 0.01 0.01 0.01 0.01 0.01 0.01 0.01\n0\n"}
+                .str(),
+            "record 4", "r_min must be below r_max"},
+        BadCase{"negative optical depth", Deck{.amount = "0\n-0.3\n"}.str(), "record 5a",
+                "aod550 must not be negative"},
+        BadCase{"negative layer depth",
+                Deck{.aerosol = "-1\n2\n1 0.2 1\n1 -0.1 1\n", .amount = ""}.str(), "record 4b",
+                "must not be negative"},
+        BadCase{"plane with more gas than the atmosphere", Deck{.sensor = "-3\n5 0.1\n-1\n"}.str(),
+                "record 7a", "plane_uh2o 5 g/cm2 exceeds the whole column"},
+        BadCase{"plane with negative ozone", Deck{.sensor = "-3\n1 -0.1\n-1\n"}.str(), "record 7a",
+                "plane_uo3 must not be negative"},
+        BadCase{"filter of zeros", Deck{.band = "1\n0.5 0.51\n0 0 0 0 0\n"}.str(), "record 8",
+                "positive somewhere"},
+        BadCase{"negative filter value", Deck{.band = "1\n0.5 0.51\n0 1 -1 1 0\n"}.str(),
+                "record 8", "filter value of step 103 must not be negative"},
+        BadCase{"reflectance above 1", Deck{.ground = "0\n0\n0\n1.5\n"}.str(), "record 11a",
+                "reflectance must be between 0 and 1, found 1.5"},
+        BadCase{
+            "negative spectral reflectance",
+            Deck{.band = "0\n0.5 0.505\n", .ground = "0\n0\n-1\n0.5 0.505\n0.1 -0.1 0.1\n"}.str(),
+            "record 11c", "reflectance of step 102"},
+        BadCase{"environment reflectance above 1", Deck{.ground = "1\n1 0 0.5\n2\n"}.str(),
+                "record 9a", "reflectance must be between 0 and 1"},
+        BadCase{"calm sea", Deck{.ground = "0\n1\n6\n0 45 35 0.3\n"}.str(), "record 12",
+                "wind speed must be above 0"},
+        BadCase{"calm glint", Deck{.polarization = "3\n0 30\n"}.str(), "record 14",
+                "wind speed must be above 0"},
+        BadCase{"vegetation fraction above 1", Deck{.polarization = "2\n1.5\n"}.str(), "record 14",
+                "veg_fraction must be between 0 and 1"},
+        BadCase{"polarized beyond the reflectance", Deck{.polarization = "1\n0.3 0.1\n"}.str(),
+                "record 14", "exceeds the ground reflectance 0.2"}));
+
 }  // namespace
 }  // namespace dov

@@ -168,5 +168,17 @@ TEST(EndToEnd, NoCorrectionWhereTheAtmosphereTransmitsNothing) {
   EXPECT_EQ(s.report.find("Inf"), std::string::npos);
 }
 
+TEST(EndToEnd, GlintPolarizationOnALambertianGroundIsFlagged) {
+  const std::string warning =
+      "warning: the sun glint polarization is applied to a ground without glint";
+  const auto glint = testing::run_deck(Deck{.polarization = "3\n7 30\n"}.str());
+  EXPECT_EQ(glint.status, 0) << glint.errors;
+  EXPECT_NE(glint.report.find(warning), std::string::npos);
+  // User Q and U within the ground reflectance are taken as they are.
+  const auto user = testing::run_deck(Deck{.polarization = "1\n0.05 0.02\n"}.str());
+  EXPECT_EQ(user.status, 0) << user.errors;
+  EXPECT_EQ(user.report.find(warning), std::string::npos);
+}
+
 }  // namespace
 }  // namespace dov
