@@ -52,7 +52,10 @@ using WlFlags = OffsetArray<bool, 1, 20>;
 
 // The discrete wavelengths a band [wl_inf, wl_sup] needs: those inside it and
 // the nearest neighbour on each side; the two end wavelengths for a band wholly
-// below the first or above the last.
+// below the first or above the last. The band is first widened to the
+// wavelengths of its first and last 2.5 nm steps (step_of, wavelength_of_step)
+// where these lie outside the bounds, so that every wavelength the spectral
+// loop evaluates is bracketed by computed ones.
 WlFlags discrete_wavelengths_needed(const OffsetArray<float, 1, 20>& wl_disc, float wl_inf,
                                     float wl_sup);
 
