@@ -50,7 +50,10 @@ WlFlags discom(const DiscomInputs& in, int n_layers, const SolverGridSlots& grid
     if (in.sensor_code == 4) tau_ray_p = tau_ray;
     disc.ray_od_plane(l) = tau_ray_p;
 
-    const float ext = rec.dovi_aer.aer_ext(l);
+    // With no aerosol (model 0) there is no aerosol depth at any wavelength,
+    // whatever the deck's 550 nm depth: aeroso leaves a placeholder extinction
+    // of 1 at 0.443 um that must not turn into a black aerosol layer.
+    const float ext = in.aer_model != 0 ? rec.dovi_aer.aer_ext(l) : 0.0f;
     const float tau_aer = ext * in.aod550;
     const float tau_aer_p = ext * in.aod550_plane;
     const float omega = rec.dovi_aer.aer_ssa(l);
