@@ -1,5 +1,7 @@
 #include "transfer/discom.h"
 
+#include <algorithm>
+
 #include "transfer/atmref.h"
 #include "transfer/odrayl.h"
 #include "transfer/scatra.h"
@@ -9,13 +11,19 @@ namespace dov {
 
 WlFlags discrete_wavelengths_needed(const OffsetArray<float, 1, 20>& wl, float wl_inf,
                                     float wl_sup) {
+  // The spectral loop evaluates the band at its first and last 2.5 nm steps,
+  // whose wavelengths can lie up to half a step outside the bounds (0.551 um
+  // falls on the step at 0.54999995 um). The range covers both, so that every
+  // evaluated wavelength is bracketed by computed ones.
+  const float lo = std::min(wl_inf, wavelength_of_step(step_of(wl_inf)));
+  const float hi = std::max(wl_sup, wavelength_of_step(step_of(wl_sup)));
   // A band beyond one end keeps the two end wavelengths.
-  const int last_below_test = wl_inf > wl(20) ? 18 : 19;
-  const int first_above_test = wl(1) > wl_sup ? 3 : 2;
+  const int last_below_test = lo > wl(20) ? 18 : 19;
+  const int first_above_test = wl(1) > hi ? 3 : 2;
   WlFlags needed;
   for (int l = 1; l <= 20; ++l) {
-    const bool below = l <= last_below_test && wl(l) < wl_inf && wl(l + 1) < wl_inf;
-    const bool above = l >= first_above_test && wl(l) > wl_sup && wl(l - 1) > wl_sup;
+    const bool below = l <= last_below_test && wl(l) < lo && wl(l + 1) < lo;
+    const bool above = l >= first_above_test && wl(l) > hi && wl(l - 1) > hi;
     needed(l) = !below && !above;
   }
   return needed;
@@ -42,7 +50,10 @@ WlFlags discom(const DiscomInputs& in, int n_layers, const SolverGridSlots& grid
     if (in.sensor_code == 4) tau_ray_p = tau_ray;
     disc.ray_od_plane(l) = tau_ray_p;
 
-    const float ext = rec.dovi_aer.aer_ext(l);
+    // With no aerosol (model 0) there is no aerosol depth at any wavelength,
+    // whatever the deck's 550 nm depth: aeroso leaves a placeholder extinction
+    // of 1 at 0.443 um that must not turn into a black aerosol layer.
+    const float ext = in.aer_model != 0 ? rec.dovi_aer.aer_ext(l) : 0.0f;
     const float tau_aer = ext * in.aod550;
     const float tau_aer_p = ext * in.aod550_plane;
     const float omega = rec.dovi_aer.aer_ssa(l);

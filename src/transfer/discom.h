@@ -52,17 +52,21 @@ using WlFlags = OffsetArray<bool, 1, 20>;
 
 // The discrete wavelengths a band [wl_inf, wl_sup] needs: those inside it and
 // the nearest neighbour on each side; the two end wavelengths for a band wholly
-// below the first or above the last.
+// below the first or above the last. The band is first widened to the
+// wavelengths of its first and last 2.5 nm steps (step_of, wavelength_of_step)
+// where these lie outside the bounds, so that every wavelength the spectral
+// loop evaluates is bracketed by computed ones.
 WlFlags discrete_wavelengths_needed(const OffsetArray<float, 1, 20>& wl_disc, float wl_inf,
                                     float wl_sup);
 
 // discom: for every needed wavelength l, the molecular depth (odrayl) and the
-// part below the sensor, the aerosol depths scaled by aer_ext(l), the user
-// profile rescaled, the phase matrix copied and expanded (trunca), then atmref
-// and scatra; results into dovi_disc at l (component 1 molecules, 2 mixed,
-// 3 aerosol). Entries of the other wavelengths are left as they were.
-// dovi_disc.wl_disc must hold the 20 wavelengths. Writes the geometry slots of
-// grid.dir_grid. Returns the wavelengths computed.
+// part below the sensor, the aerosol depths scaled by aer_ext(l) (none with
+// aer_model 0, whatever aod550 says), the user profile rescaled, the phase
+// matrix copied and expanded (trunca), then atmref and scatra; results into
+// dovi_disc at l (component 1 molecules, 2 mixed, 3 aerosol). Entries of the
+// other wavelengths are left as they were. dovi_disc.wl_disc must hold the 20
+// wavelengths. Writes the geometry slots of grid.dir_grid. Returns the
+// wavelengths computed.
 WlFlags discom(const DiscomInputs& in, int n_layers, const SolverGridSlots& grid,
                const DiscomRecords& rec, DoviDisc& dovi_disc);
 
