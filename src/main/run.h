@@ -15,6 +15,7 @@
 #include "transfer/disc_records.h"
 #include "transfer/dovi_polar.h"
 #include "util/constants.h"
+#include "util/grids.h"
 #include "util/offset_array.h"
 #include "util/report_format.h"
 
@@ -22,13 +23,8 @@ namespace dov {
 
 // Run constants, fixed before the first record is read.
 inline constexpr int n_layers = 30;     // atmospheric layers of the solvers
-inline constexpr int half_count = 25;   // dir_grid runs -25..25
 inline constexpr int n_gauss_mu = 48;   // Gauss cosines behind dir_grid
-inline constexpr int az_count = 49;     // Gauss azimuths on (0, 2 pi)
 inline constexpr float step = 0.0025f;  // spectral step, um
-
-using DirGrid = OffsetArray<float, -half_count, half_count>;
-using AzGrid = OffsetArray<float, 1, az_count>;
 
 struct Run {
   explicit Run(std::ostream& report_stream) : report(report_stream) {}
