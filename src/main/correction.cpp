@@ -36,9 +36,21 @@ Correction correct(float corr_input, const BandResults& r, float mu_s, float mu_
     // The ground reflectance solves a quadratic whose coefficients depend on
     // the reflectance itself through the multiple reflections: solved twice,
     // from the Lambertian value, then from the first solution.
+    // Where a divisor is 0 or a discriminant negative (a BRDF of 0 in the
+    // observation direction, a black surface albedo, a measurement the
+    // coupled ground cannot produce) there is no solution: the BRDF case
+    // keeps the Lambertian value and says so.
     const float rd = brdf->rd;
+    if (rd == 0.0f) {
+      c.brdf_solved = false;
+      return c;
+    }
     const float a = brdf->brdf_albedo / rd;
-    const float tau = r.tau.tot;
+    // The direct paths below the sensor, as in the forward signal (for a
+    // satellite the whole column; a plane or a ground-level sensor sees only
+    // the atmosphere below it, and the whole column would not invert the
+    // forward run).
+    const float tau = r.tau_plane.tot;
     const float td_s = std::exp(-tau / mu_s);
     const float td_v = std::exp(-tau / mu_v);
     const float tf_s = r.t_down - td_s;
@@ -46,10 +58,25 @@ Correction correct(float corr_input, const BandResults& r, float mu_s, float mu_
     const float b = tf_s * tf_v * a + (brdf->sun_ratio / rd * (td_v * tf_s) + td_v * td_s +
                                        brdf->view_ratio / rd * (td_s * tf_v));
     const float c0 = r.t_up * r.t_down * s_alb * a * a;
+    // One root of c x^2 + b x - y = 0, false where it does not exist.
+    auto root = [&](float cq, float& x) {
+      const float disc = b * b - 4.0f * cq * (-y);
+      if (cq == 0.0f || !std::isfinite(cq) || !(disc >= 0.0f)) return false;
+      x = (std::sqrt(disc) - b) / (2.0f * cq);
+      return std::isfinite(x);
+    };
     const float c1 = c0 / (1.0f - (c.acr_lamb / rd) * brdf->brdf_albedo * s_alb);
-    const float r1 = (std::sqrt(b * b - 4.0f * c1 * (-y)) - b) / (2.0f * c1);
+    float r1 = 0.0f, r2 = 0.0f;
+    if (!root(c1, r1)) {
+      c.brdf_solved = false;
+      return c;
+    }
     const float c2 = c0 / (1.0f - (r1 / rd) * brdf->brdf_albedo * s_alb);
-    c.acr_brdf = (std::sqrt(b * b - 4.0f * c2 * (-y)) - b) / (2.0f * c2);
+    if (!root(c2, r2)) {
+      c.brdf_solved = false;
+      return c;
+    }
+    c.acr_brdf = r2;
   }
   return c;
 }

@@ -22,6 +22,9 @@ struct Correction {
   float acr_lamb = 0;            // corrected reflectance, Lambertian ground
   float acr_brdf = 0;            // corrected reflectance with the bidirectional coupling
   float xa = 0, xb = 0, xc = 0;  // y = xa L - xb, acr = y / (1 + xc y)
+  // False when the bidirectional coupling has no solution (a divisor of 0 or
+  // a negative discriminant): acr_brdf is then acr_lamb.
+  bool brdf_solved = true;
 };
 
 // The inversion divides by the gaseous and scattering transmittances: where

@@ -563,6 +563,9 @@ void DeckReader::read_brdf_model(Run& run) {
   BrdfParams& b = c.brdf;
   tok_.begin_record("12", "BRDF model");
   c.brdf_model = tok_.read_int("brdf_model");
+  if (c.brdf_model < 0 || c.brdf_model > 10) {
+    tok_.fail("brdf_model must be between 0 and 10, found " + std::to_string(c.brdf_model));
+  }
   switch (c.brdf_model) {
     case 0: {
       // 13 azimuths, each with the zenith angles 0, 10, ..., 80, 85 degrees:

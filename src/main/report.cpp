@@ -240,6 +240,56 @@ void write_surface_polarization(Run& run) {
   out.framed_empty();
 }
 
+// The bidirectional source with its parameters, then (but for Rahman's
+// model) the band values of its coupling.
+void write_brdf(Run& run) {
+  Report& out = run.report;
+  const BrdfParams& b = run.cfg.brdf;
+  const BidirectionalGround& g = run.bidirectional;
+  switch (run.cfg.brdf_model) {
+    case 1:
+      out.line().text("*").x(15).text(" Hapke's model selected").tab(79).text("*");
+      out.line().text("*").x(16).text("om:").f(5, 3, b.hapke_om).x(1).text("af:").f(5, 3, b.hapke_af).x(1).text("s0:").f(5, 3, b.hapke_s0).x(1).text("h:").f(5, 3, b.hapke_h).tab(79).text("*");
+      break;
+    case 3:
+      out.line().text("*").x(15).text(" Roujean et al.'s model selected").tab(79).text("*");
+      out.line().text("*").x(16).text("k0:").f(5, 3, b.k0).x(1).text("k1:").f(5, 3, b.k1).x(1).text("k2:").f(5, 3, b.k2).tab(79).text("*");
+      break;
+    case 4:
+      out.line().text("*").x(15).text(" Walthall et al.'s model selected").tab(79).text("*");
+      out.line().text("*").x(16).text("a:").f(5, 3, b.walt_a).x(1).text("ap:").f(5, 3, b.walt_ap).x(1).text("b:").f(5, 3, b.walt_b).x(1).text("om:").f(5, 3, b.walt_om).tab(79).text("*");
+      break;
+    case 5:
+      out.line().text("*").x(15).text(" Minnaert's model selected").tab(79).text("*");
+      out.line().text("*").x(16).text("par1:").f(5, 3, b.par1).x(1).text("par2:").f(5, 3, b.par2).tab(79).text("*");
+      break;
+    case 6:
+      out.line().text("*").x(15).text(" ocean model selected").tab(79).text("*");
+      out.line().text("*").x(16).text("wind speed [m/s] :").f(5, 1, b.wind_speed).x(2).text("azimuth of the wind [deg] :").f(8, 2, b.wind_azimuth).tab(79).text("*");
+      out.line().text("*").x(16).text("salinity [ppt] :").f(5, 1, b.salinity).x(4).text("pigment conc. [mg/m3] :").f(6, 2, b.pigment).tab(79).text("*");
+      out.line().text("*").x(6).text(" water reflectance components:          ").tab(79).text("*");
+      out.line().text("*").x(6).text(" Foam:    ").x(1).f(10, 5, band_average(run, g.products.foam)).x(1).text(" Water:   ").x(1).f(10, 5, band_average(run, g.products.water)).x(1).text(" Glint:   ").x(1).f(10, 5, band_average(run, g.products.glint)).x(1).tab(79).text("*");
+      break;
+    case 8:
+      out.line().text("*").x(15).text(" Rahman et al. model selected ").tab(79).text("*");
+      out.line().text("*").x(16).text("Rho0").f(6, 3, b.rho0).x(1).text("af").f(6, 3, b.rahman_af).x(1).text("xk:").f(6, 3, b.xk).x(1).tab(79).text("*");
+      return;
+    case 10:
+      out.line().text("*").x(15).text(" MODIS BRDF    model selected ").tab(79).text("*");
+      out.line().text("*").x(16).text("  p1").f(6, 3, b.p1).x(1).text("p2:").f(6, 3, b.p2).x(1).text("p3:").f(6, 3, b.p3).x(1).tab(79).text("*");
+      break;
+    default:  // 0: the measured tables
+      out.line().text("*").x(15).text(" brdf from in-situ measurements").tab(79).text("*");
+      break;
+  }
+  out.framed_empty();
+  out.line().text("*").x(15).text(" brdf selected                    ").tab(79).text("*");
+  out.line().text("*").x(15).text("     rodir    robar    ropbar    albedo ").tab(79).text("*");
+  const float robar = g.sun_norm_sum > 0.0f ? g.sun_coupling_sum / g.sun_norm_sum : 0.0f;
+  const float ropbar = g.view_norm_sum > 0.0f ? g.view_coupling_sum / g.view_norm_sum : 0.0f;
+  out.line().text("*").x(15).f(9, 4, band_average(run, g.products.brdf_obs_spectrum)).x(1).f(9, 4, robar).x(1).f(9, 4, ropbar).x(1).f(9, 4, g.products.brdf_albedo).x(1).tab(79).text("*");
+}
+
 void write_ground(Run& run) {
   Report& out = run.report;
   const RunConfig& c = run.cfg;
@@ -255,7 +305,7 @@ void write_ground(Run& run) {
   }
   out.line().text("*").x(10).text(" homogeneous ground ").tab(79).text("*");
   reflectance_line(run, c.ground_code, run.target_refl);
-  // The bidirectional models' lines come with the surface models.
+  if (c.brdf_flag >= 1) write_brdf(run);
 }
 
 void write_altitudes(Run& run) {

@@ -11,6 +11,7 @@
 #include "main/config.h"
 #include "main/print_error.h"
 #include "spectra/ffu.h"
+#include "surface/brdf_source.h"
 #include "transfer/aeroprof.h"
 #include "transfer/disc_records.h"
 #include "transfer/dovi_polar.h"
@@ -25,6 +26,14 @@ namespace dov {
 inline constexpr int n_layers = 30;     // atmospheric layers of the solvers
 inline constexpr int n_gauss_mu = 48;   // Gauss cosines behind dir_grid
 inline constexpr float step = 0.0025f;  // spectral step, um
+
+// A bidirectional ground coupled with the sky: the surface's products and
+// the coupling integrals of the sky radiance with its BRDF grids.
+struct BidirectionalGround {
+  BrdfProducts products;
+  float sun_coupling_sum = 0, sun_norm_sum = 1;
+  float view_coupling_sum = 0, view_norm_sum = 1;
+};
 
 struct Run {
   explicit Run(std::ostream& report_stream) : report(report_stream) {}
@@ -67,6 +76,7 @@ struct Run {
   SpectralArray robar;
   SpectralArray ropbar;
   SpectralArray brdf_alb;
+  BidirectionalGround bidirectional;
 };
 
 // Constants and grids of the start of a run (in this order): user BRDF grids,

@@ -6,6 +6,7 @@
 #include <exception>
 #include <memory>
 #include <stdexcept>
+#include <string>
 
 #include "aerosol/aeroso.h"
 #include "aerosol/oda550.h"
@@ -21,10 +22,12 @@
 #include "main/run.h"
 #include "main/spectral_loop.h"
 #include "spectra/equivwl.h"
+#include "surface/brdf_source.h"
 #include "surface/polarization.h"
 #include "transfer/discom.h"
 #include "transfer/interp.h"
 #include "transfer/odrayl.h"
+#include "transfer/os.h"
 
 namespace dov {
 
@@ -200,6 +203,94 @@ void atmospheric_functions_of_band(Run& run) {
   }
 }
 
+// The sky radiance at the ground at the equivalent wavelength, for the sun
+// (sky_sun) and, unless the sensor is at ground level, for the reciprocal
+// beam from the view direction (sky_view); the BRDF products of the ground;
+// the integrals coupling the two; the per-step ground terms of the loop.
+void couple_bidirectional_ground(Run& run) {
+  const RunConfig& c = run.cfg;
+  const RunDerived& d = run.derived;
+  BidirectionalGround& g = run.bidirectional;
+  // The three canopy models are read but not built in this version.
+  if (c.brdf_model == 2 || c.brdf_model == 7 || c.brdf_model == 9) {
+    const char* name = c.brdf_model == 2   ? "Pinty-Verstraete"
+                       : c.brdf_model == 7 ? "Iaquinta-Pinty"
+                                           : "Kuusk";
+    throw InputError("input error in record 12 (BRDF model): brdf_model " +
+                     std::to_string(c.brdf_model) + " (the " + name +
+                     " canopy model) is not available in this version");
+  }
+
+  DynOffsetArray2<float> sky_sun(-half_count, half_count, 1, az_count);
+  DynOffsetArray2<float> sky_view(-half_count, half_count, 1, az_count);
+  const SolverGrid grid{half_count, az_count, run.dir_grid, run.cos_weights, run.az_grid};
+  const ScatteringRecords rec{run.dovi_polar, run.dovi_del, run.multorder, run.num_quad,
+                              run.aeroprof,   run.dovi_ier, run.report};
+  run.dir_grid(-half_count) = -d.mu_v;
+  run.dir_grid(half_count) = d.mu_v;
+  run.dir_grid(0) = -d.mu_s;
+  os(c.aer_profile_flag, d.tau_aer_eq, d.tau_ray_eq, d.ssa_aer_eq, d.tau_aer_eq_plane,
+     d.tau_ray_eq_plane, 1000.0f, d.rel_azimuth, n_layers, grid,
+     FieldRef(sky_sun, -half_count, half_count, 1, az_count), rec);
+  if (c.sensor_code != 0) {
+    run.dir_grid(-half_count) = -d.mu_s;
+    run.dir_grid(half_count) = d.mu_s;
+    run.dir_grid(0) = -d.mu_v;
+    os(c.aer_profile_flag, d.tau_aer_eq_plane, d.tau_ray_eq_plane, d.ssa_aer_eq, d.tau_aer_eq_plane,
+       d.tau_ray_eq_plane, 1000.0f, d.rel_azimuth, n_layers, grid,
+       FieldRef(sky_view, -half_count, half_count, 1, az_count), rec);
+  }
+
+  BrdfInputs in;
+  in.brdf_model = c.brdf_model;
+  in.wind_rel_azimuth = c.solar_azimuth - c.brdf.wind_azimuth;
+  in.mu_s = d.mu_s;
+  in.mu_v = d.mu_v;
+  in.rel_azimuth = d.rel_azimuth;
+  in.first_step = c.first_step;
+  in.last_step = c.last_step;
+  in.wl_eq = d.wl_eq;
+  g.products =
+      brdf_products(in, c.brdf, run.dir_grid, run.az_grid, run.user_grid_cos, run.user_grid_az);
+  const BrdfProducts& b = g.products;
+
+  // Sky radiance arriving at the ground weighted by the BRDF toward the other
+  // direction, over the downward half of the grid; the norms are the same
+  // integrals with a BRDF of 1.
+  g.sun_coupling_sum = 0.0f;
+  g.sun_norm_sum = 0.0f;
+  g.view_coupling_sum = 0.0f;
+  g.view_norm_sum = 0.0f;
+  for (int k = 1; k <= az_count; ++k) {
+    float a1 = 0.0f, n1 = 0.0f, a2 = 0.0f, n2 = 0.0f;
+    for (int j = 1; j <= half_count - 1; ++j) {
+      a1 += sky_sun(-j, k) * b.brdf_view_grid(j, k) * run.dir_grid(j) * run.cos_weights(j);
+      n1 += run.dir_grid(j) * sky_sun(-j, k) * run.cos_weights(j);
+      a2 += sky_view(-j, k) * b.brdf_sun_grid(j, k) * run.dir_grid(j) * run.cos_weights(j);
+      n2 += run.dir_grid(j) * sky_view(-j, k) * run.cos_weights(j);
+    }
+    g.sun_coupling_sum += a1 * run.az_weights(k);
+    g.sun_norm_sum += n1 * run.az_weights(k);
+    g.view_coupling_sum += a2 * run.az_weights(k);
+    g.view_norm_sum += n2 * run.az_weights(k);
+  }
+  if (c.sensor_code == 0) {
+    g.view_coupling_sum = 0.0f;
+    g.view_norm_sum = 1.0f;
+  }
+  // Without any diffuse sky light the coupling terms multiply a diffuse
+  // transmittance of 0: take them as 0 rather than 0 / 0.
+  const float robar = g.sun_norm_sum > 0.0f ? g.sun_coupling_sum / g.sun_norm_sum : 0.0f;
+  const float ropbar = g.view_norm_sum > 0.0f ? g.view_coupling_sum / g.view_norm_sum : 0.0f;
+  for (int l = c.first_step; l <= c.last_step; ++l) {
+    run.target_refl(l) = b.brdf_obs_spectrum(l);
+    run.env_refl(l) = b.brdf_obs_spectrum(l);
+    run.robar(l) = robar;
+    run.brdf_alb(l) = b.brdf_albedo;
+    run.ropbar(l) = c.sensor_code == 0 ? 0.0f : ropbar;
+  }
+}
+
 }  // namespace
 
 bool read_and_prepare(Run& run, DeckReader& deck, bool atmospheric_functions) {
@@ -265,6 +356,7 @@ bool read_and_prepare(Run& run, DeckReader& deck, bool atmospheric_functions) {
       deck.read_lambertian_ground(run);
     } else {
       deck.read_brdf_model(run);
+      if (atmospheric_functions) couple_bidirectional_ground(run);
     }
   } else {
     deck.read_inhomogeneous_ground(run);
@@ -287,6 +379,17 @@ bool read_and_prepare(Run& run, DeckReader& deck, bool atmospheric_functions) {
 }
 
 namespace {
+
+// The band values of a bidirectional ground that its correction reads.
+BrdfCoupling brdf_coupling(const Run& run) {
+  const BidirectionalGround& g = run.bidirectional;
+  BrdfCoupling b;
+  b.rd = g.products.brdf_sun_grid(half_count, 1);
+  b.brdf_albedo = g.products.brdf_albedo;
+  b.sun_ratio = g.sun_norm_sum > 0.0f ? g.sun_coupling_sum / g.sun_norm_sum : 0.0f;
+  b.view_ratio = g.view_norm_sum > 0.0f ? g.view_coupling_sum / g.view_norm_sum : 0.0f;
+  return b;
+}
 
 // The report stream failed (disk full, closed output): the run cannot be
 // trusted to have delivered anything.
@@ -323,21 +426,21 @@ int run_scene(std::istream& deck, std::ostream& report, std::ostream& errors) {
     if (!read_and_prepare(*run, reader)) return finish(report, errors, 0);
     write_conditions(*run);
     check_written(report);
-    if (run->cfg.brdf_flag >= 1) {
-      // The coupling of a bidirectional ground with the sky radiance needs the
-      // surface models, which this version does not have yet.
-      run->report.write_line(
-          "bidirectional ground: the surface models are not available in this version; "
-          "no results computed");
-      return finish(report, errors, 0);
-    }
     const BandResults results = spectral_loop(*run);
     write_results(*run, results);
     check_written(report);
     if (run->cfg.corr_flag == 1) {
       if (correction_possible(results)) {
-        write_correction(run->report, correct(run->cfg.corr_input, results, run->derived.mu_s,
-                                              run->derived.mu_v, nullptr));
+        const BrdfCoupling coupling = brdf_coupling(*run);
+        const Correction corr =
+            correct(run->cfg.corr_input, results, run->derived.mu_s, run->derived.mu_v,
+                    run->cfg.brdf_flag == 1 ? &coupling : nullptr);
+        if (!corr.brdf_solved) {
+          print_error(run->dovi_ier, run->report,
+                      "the BRDF-coupled atmospheric correction has no solution for this scene: "
+                      "the BRDF case gives the Lambertian value");
+        }
+        write_correction(run->report, corr);
       } else {
         print_error(run->dovi_ier, run->report,
                     "no atmospheric correction is possible: the atmosphere transmits nothing "

@@ -118,7 +118,7 @@ void expect_report_form(const std::string& report, const std::string& what) {
   int n = 0;
   for (std::string l; std::getline(in, l);) {
     ++n;
-    if (l.empty() || l == " " || l == "*" || l.rfind("bidirectional ground:", 0) == 0) continue;
+    if (l.empty() || l == " " || l == "*") continue;
     EXPECT_EQ(l.size(), 79u) << what << " line " << n << ": [" << l << "]";
     EXPECT_TRUE(l.front() == '*' && l.back() == '*') << what << " line " << n << ": [" << l << "]";
   }
@@ -131,6 +131,12 @@ TEST(DovProcess, EveryExampleDeckRunsToAFramedReport) {
     ++decks;
     const std::string name = entry.path().filename().string();
     Outcome o = run_dov(entry.path());
+    if (name == "07_noaa_desert_kuusk.deck") {
+      // The canopy models are not built yet: a clear refusal, not a report.
+      EXPECT_EQ(o.status, 2) << name;
+      EXPECT_NE(o.err.find("Kuusk canopy model) is not available"), std::string::npos) << o.err;
+      continue;
+    }
     EXPECT_EQ(o.status, 0) << name << "\n" << o.err;
     EXPECT_EQ(o.err, "") << name;
     expect_report_form(o.out, name);
@@ -144,7 +150,6 @@ TEST(DovProcess, EveryExampleDeckRunsToAFramedReport) {
       EXPECT_NE(next, std::string::npos) << name << ": " << section;
       if (next != std::string::npos) at = next;
     }
-    if (o.out.find("bidirectional ground:") != std::string::npos) continue;
     for (const char* section :
          {" integrated values of  :", " coupling aerosol -wv  :", " int. normalized  values  of  :",
           " int. absolute values of", "global gas. trans. :", "sing. scat. albedo :"}) {

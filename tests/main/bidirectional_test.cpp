@@ -1,0 +1,77 @@
+// A bidirectional ground coupled with the sky: limits where it must reduce to
+// the Lambertian ground, the ground-level sensor, and the coupled correction.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "main/correction.h"
+#include "tests/main/deck_test_support.h"
+
+namespace dov {
+namespace {
+
+using testing::band_run;
+using testing::Deck;
+
+// A measured BRDF that is `v` in every direction, with albedo `v`.
+std::string constant_measured_brdf(const std::string& v) {
+  std::string t = "0\n1\n0\n";
+  for (int rec = 0; rec < 26; ++rec) {
+    for (int i = 0; i < 10; ++i) t += v + " ";
+    t += "\n";
+  }
+  return t + v + "\n" + v + "\n";
+}
+
+TEST(Bidirectional, ConstantBrdfIsTheLambertianGround) {
+  // The coupling integrals weigh the sky radiance by a BRDF of 0.2: they give
+  // 0.2 back up to the 32-bit sums (1e-7), so the signal is the Lambertian one
+  // (seen: within 1e-7 relative) for every kind of sensor.
+  for (const char* sensor : {"-1000\n", "-3\n-1 -1\n-1\n", "0\n"}) {
+    const Deck lamb{.sensor = sensor, .band = "-1\n0.55\n", .ground = "0\n0\n0\n0.2\n"};
+    Deck brdf = lamb;
+    brdf.ground = constant_measured_brdf("0.2");
+    const auto l = band_run(lamb.str());
+    const auto b = band_run(brdf.str());
+    ASSERT_EQ(b.read->error, "") << sensor;
+    const dov::Run& run = *b.read->run;
+    const BidirectionalGround& g = run.bidirectional;
+    EXPECT_NEAR(g.sun_coupling_sum / g.sun_norm_sum, 0.2f, 1e-6f) << sensor;
+    if (run.cfg.sensor_code == 0) {
+      EXPECT_EQ(run.ropbar(run.cfg.first_step), 0.0f);
+    } else {
+      EXPECT_NEAR(g.view_coupling_sum / g.view_norm_sum, 0.2f, 1e-6f) << sensor;
+    }
+    EXPECT_NEAR(b.results.toa_refl, l.results.toa_refl, 1e-5f * l.results.toa_refl) << sensor;
+
+    // The coupled correction of its own apparent reflectance finds the ground.
+    const float mu_s = run.derived.mu_s, mu_v = run.derived.mu_v;
+    const BrdfCoupling coupling{0.2f, 0.2f, g.sun_coupling_sum / g.sun_norm_sum,
+                                run.cfg.sensor_code == 0 ? 0.0f
+                                                         : g.view_coupling_sum / g.view_norm_sum};
+    const Correction c = correct(-b.results.toa_refl, b.results, mu_s, mu_v, &coupling);
+    EXPECT_TRUE(c.brdf_solved) << sensor;
+    EXPECT_NEAR(c.acr_brdf, 0.2f, 1e-5f) << sensor;
+  }
+}
+
+TEST(Bidirectional, CorrectionWithoutSolutionSaysSo) {
+  // A BRDF of 0 in the observation direction leaves the coupled inversion
+  // without a solution: one message line, and the Lambertian value.
+  const auto s = testing::run_deck(
+      Deck{.ground = constant_measured_brdf("0"), .correction = "1\n-0.1\n"}.str());
+  ASSERT_EQ(s.status, 0) << s.errors;
+  const std::string message =
+      "\nthe BRDF-coupled atmospheric correction has no solution for this scene: the BRDF case "
+      "gives the Lambertian value\n";
+  EXPECT_NE(s.report.find(message), std::string::npos);
+  const auto lamb = s.report.find(" Lambertian case :  ");
+  const auto brdf = s.report.find(" BRDF       case :  ");
+  ASSERT_NE(lamb, std::string::npos);
+  ASSERT_NE(brdf, std::string::npos);
+  EXPECT_EQ(s.report.substr(lamb + 20, 11), s.report.substr(brdf + 20, 11));
+  EXPECT_EQ(s.report.find("NaN"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace dov
