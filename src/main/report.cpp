@@ -305,7 +305,7 @@ void write_ground(Run& run) {
   }
   out.line().text("*").x(10).text(" homogeneous ground ").tab(79).text("*");
   reflectance_line(run, c.ground_code, run.target_refl);
-  if (c.brdf_flag >= 1) write_brdf(run);
+  if (c.brdf_flag == 1) write_brdf(run);  // a flag above 1 is coupled as Lambertian
 }
 
 void write_altitudes(Run& run) {
