@@ -17,13 +17,15 @@ float modis(float p1, float p2, float p3, float mu_s, float mu_v, float phi) {
   const float cos_phi = std::cos(phi);
   const float sin_phi = std::sin(std::fabs(phi));
 
-  // Phase angle; not clamped, as in the kernels' definition.
+  // Phase angle; at the exact backscatter point the rounded cosine can come
+  // out just above 1.
   const float cos_xi = sin_s * sin_v * cos_phi + cos_s * cos_v;
-  const float xi = std::acos(cos_xi);
+  const float xi = std::acos(std::clamp(cos_xi, -1.0f, 1.0f));
   // 0.7853982 = pi / 4.
   const float k_vol = ((pi / 2.0f - xi) * cos_xi + std::sin(xi)) / (cos_s + cos_v) - 0.7853982f;
 
-  const float d = std::sqrt(tan_v * tan_v + tan_s * tan_s - 2.0f * tan_s * tan_v * cos_phi);
+  const float d =
+      std::sqrt(std::max(tan_v * tan_v + tan_s * tan_s - 2.0f * tan_s * tan_v * cos_phi, 0.0f));
   const float sec_sum = 1.0f / cos_v + 1.0f / cos_s;
   const float tsv_sin = tan_s * tan_v * sin_phi;
   // h/b = 2: the overlap's half-angle t of the two crown shadows.

@@ -1,5 +1,6 @@
 // Rahman, Pinty and Verstraete's semi-empirical BRDF: a Minnaert-like factor,
 // a Henyey-Greenstein phase function and a hot-spot term.
+#include <algorithm>
 #include <cmath>
 
 #include "surface/albedo_quadrature.h"
@@ -19,7 +20,10 @@ float rahman(float rho0, float af, float xk, float mu_s, float mu_v, float phi) 
   const float f = (1.0f - af * af) / std::pow(1.0f + af * af + 2.0f * af * cos_g, 1.5f);
   const float tan_v = sin_v / mu_v;
   const float tan_s = sin_s / mu_s;
-  const float g = std::sqrt(tan_v * tan_v + tan_s * tan_s - 2.0f * tan_v * tan_s * cos_phi);
+  // The distance between the two directions is 0 at the hot spot, where
+  // rounding can make its square slightly negative.
+  const float g =
+      std::sqrt(std::max(tan_v * tan_v + tan_s * tan_s - 2.0f * tan_v * tan_s * cos_phi, 0.0f));
   const float hs = 1.0f + (1.0f - rho0) / (1.0f + g);
   return rho0 * m * f * hs;
 }

@@ -1,6 +1,7 @@
 // Roujean's kernel BRDF: an isotropic term, a geometric kernel f1 (shadowing
 // by protrusions on a flat ground) and a volume kernel f2 (a turbid medium of
 // randomly oriented facets).
+#include <algorithm>
 #include <cmath>
 
 #include "surface/albedo_quadrature.h"
@@ -21,7 +22,8 @@ float roujean(float k0, float k1, float k2, float mu_s, float mu_v, float phi) {
   const float cos_phi_f = std::cos(phi_f);
   const float f1 =
       (0.5f * ((pi - phi_f) * cos_phi_f + std::sin(phi_f)) * tan_s * tan_v - tan_s - tan_v -
-       std::sqrt(tan_v * tan_v + tan_s * tan_s - 2.0f * tan_s * tan_v * cos_phi_f)) /
+       std::sqrt(
+           std::max(tan_v * tan_v + tan_s * tan_s - 2.0f * tan_s * tan_v * cos_phi_f, 0.0f))) /
       pi;
   const float cos_xi = sin_v * sin_s * std::cos(phi) + mu_s * mu_v;
   const float xi = cos_xi < 1.0f ? std::acos(cos_xi) : 0.0f;

@@ -212,5 +212,22 @@ TEST(AnalyticBrdf, AlbedosOfPhysicalSurfacesLieInTheUnitInterval) {
   }
 }
 
+TEST(AnalyticBrdf, FiniteAtTheExactHotSpot) {
+  // Sun and view in the same direction: the rounded phase-angle cosine can
+  // come out just above 1, and the distance between the directions squared
+  // just below 0.
+  const BrdfParams models[] = {hapke(0.5f, 0.2f, 0.3f, 0.1f), roujean(0.1f, 0.05f, 0.2f),
+                               rahman(0.05f, -0.1f, 0.75f), modis(0.12f, 0.05f, 0.02f)};
+  const int codes[] = {1, 3, 8, 10};
+  const testing::StartupGrids& g = testing::startup_grids();
+  for (int m = 0; m < 4; ++m) {
+    const auto model = make_brdf_model(codes[m], models[m], 0.0f);
+    for (int j = 1; j <= 24; ++j) {
+      const float mu = g.dir_grid(j);
+      EXPECT_TRUE(std::isfinite(brdf_at(*model, mu, mu, 0.0f))) << codes[m] << " mu " << mu;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace dov
