@@ -8,9 +8,23 @@
 
 namespace dov {
 
-// The ocean of `wind_speed` (m/s, above 0), with the wind `wind_rel_azimuth`
-// degrees from the solar azimuth (solar azimuth - wind azimuth), `salinity`
-// (ppt) and pigment concentration `pigment` (mg/m3).
+// The ocean's brdf routine at `wavelength` um, on the grid contract of
+// surface/brdf.h, for a wind of `wind_speed` m/s (above 0) blowing
+// `wind_rel_azimuth` degrees from the solar azimuth (solar azimuth - wind
+// azimuth), `salinity` ppt and pigment concentration `pigment` mg/m3. Each
+// entry is the foam reflectance plus the glint on the foam-free sea plus the
+// water-body reflectance carried through the surface both ways; returns these
+// three parts at the geometry of the last row.
+OceanComponents oceabrdf(float wind_speed, float wind_rel_azimuth, float salinity, float pigment,
+                         float wavelength, const BrdfDirGrid& dir, const BrdfAzGrid& az,
+                         BrdfTable& table);
+
+// The ocean's spherical albedo at `wavelength` um.
+float oceaalbe(float wind_speed, float wind_rel_azimuth, float salinity, float pigment,
+               float wavelength);
+
+// The ocean with these parameters as a BrdfModel (spectral: it depends on the
+// wavelength).
 std::unique_ptr<BrdfModel> make_ocean_model(float wind_speed, float wind_rel_azimuth,
                                             float salinity, float pigment);
 
