@@ -30,13 +30,13 @@ float fresnel(float n, float k, float cos_chi, float sin_chi) {
   const float v = std::sqrt(0.5f * std::fabs(q - std::fabs(b)));
   const float rr =
       ((cos_chi - u) * (cos_chi - u) + v * v) / ((cos_chi + u) * (cos_chi + u) + v * v);
-  // The parallel term adds v to 2 n k cos chi above the fraction bar and
-  // subtracts it below, the reverse of the textbook form for an absorbing
-  // medium; the two agree for k = 0, where v = 0.
+  // Parallel polarization of an absorbing medium: 2 n k cos chi - v above
+  // the fraction bar, + v below, so that at normal incidence (u = n, v = k)
+  // it equals the perpendicular term ((n - 1)^2 + k^2) / ((n + 1)^2 + k^2).
   const float a_cos = a * cos_chi;
   const float nk_cos = 2.0f * n * k * cos_chi;
-  const float rl = ((a_cos - u) * (a_cos - u) + (nk_cos + v) * (nk_cos + v)) /
-                   ((a_cos + u) * (a_cos + u) + (nk_cos - v) * (nk_cos - v));
+  const float rl = ((a_cos - u) * (a_cos - u) + (nk_cos - v) * (nk_cos - v)) /
+                   ((a_cos + u) * (a_cos + u) + (nk_cos + v) * (nk_cos + v));
   return (rl + rr) / 2.0f;
 }
 

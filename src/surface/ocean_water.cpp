@@ -136,16 +136,16 @@ float foam_fraction(float wind_speed) { return 2.95e-6f * std::pow(wind_speed, 3
 
 float foam_reflectance(float wavelength) {
   const OffsetArray<float, 1, foam_entries>& entry = foam_table();
-  // The lookup reads entries i + 1 and i + 2. At exactly 4.0 um (the last
-  // 2.5 nm step) the quotient reaches 38 and entry i + 2 = 40 would lie past
-  // the end of the table, so i is clamped to 0..37: the last step reads
-  // entries 38 and 39, as the steps just below it do (both 0, as is every
-  // entry from 2.6 um on). The line through the two entries is taken at
-  // wavelength - (0.1 i + 0.5), 0.2 to 0.3 um beyond the entries themselves,
-  // so between entries of different value the result is extrapolated along
-  // that line rather than interpolated; the model is defined this way.
+  // Linear between entries i + 1 (at 0.2 + 0.1 i um) and i + 2 (at 0.3 +
+  // 0.1 i um), which bracket the wavelength. Taken at wavelength - (0.1 i +
+  // 0.5) instead, the line would be followed 0.2 to 0.3 um beyond the
+  // entries, giving values outside the table's range (negative between 2.5
+  // and 2.6 um). At exactly 4.0 um (the last 2.5 nm step) the quotient
+  // reaches 38 and entry i + 2 = 40 would lie past the end of the table, so
+  // i is clamped to 0..37: the last step reads entries 38 and 39, as the
+  // steps just below it do (both 0, as is every entry from 2.6 um on).
   const int i = std::clamp(static_cast<int>((wavelength - 0.2f) / 0.1f), 0, foam_entries - 2);
-  return entry(i + 2) + ((wavelength - (0.1f * static_cast<float>(i) + 0.5f)) / 0.1f) *
+  return entry(i + 2) + ((0.1f * static_cast<float>(i) + 0.3f - wavelength) / 0.1f) *
                             (entry(i + 1) - entry(i + 2));
 }
 

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "aerosol/gauss.h"
 #include "surface/ocean_glint.h"
@@ -29,6 +31,16 @@ TEST(Fresnel, NormalIncidenceIsTheSquaredIndexContrast) {
   for (float n : {1.0f, 1.2f, 1.333f, 1.5f, 2.0f}) {
     const double expected = std::pow((n - 1.0) / (n + 1.0), 2);
     EXPECT_NEAR(fresnel(n, 0.0f, 1.0f, 0.0f), expected, 1e-6) << n;
+  }
+}
+
+TEST(Fresnel, AbsorbingMediumAtNormalIncidence) {
+  // Both polarizations reflect ((n - 1)^2 + k^2) / ((n + 1)^2 + k^2); water at
+  // 2.95 um (k = 0.298) reflects 3.3 %, not more.
+  for (const auto [n, k] :
+       {std::pair{1.292f, 0.298f}, std::pair{1.142f, 0.115f}, std::pair{1.5f, 1.0f}}) {
+    const double expected = ((n - 1.0) * (n - 1.0) + k * k) / ((n + 1.0) * (n + 1.0) + k * k);
+    EXPECT_NEAR(fresnel(n, k, 1.0f, 0.0f), expected, 1e-6) << n << " " << k;
   }
 }
 
@@ -166,6 +178,20 @@ TEST(Foam, CoverageAndReflectanceStayInsideTheTable) {
   // reads its last two entries, both 0.
   EXPECT_EQ(foam_reflectance(4.0f), 0.0f);
   EXPECT_EQ(foam_reflectance(3.9975f), 0.0f);
+  // Between its entries (at 0.2, 0.3, ... 4.0 um) the reflectance lies
+  // between the two that bracket the wavelength, at every 2.5 nm step.
+  const float entries[39] = {0.22f, 0.22f, 0.22f,  0.22f,  0.22f,  0.22f, 0.215f, 0.21f,
+                             0.2f,  0.19f, 0.175f, 0.155f, 0.13f,  0.08f, 0.1f,   0.105f,
+                             0.1f,  0.08f, 0.045f, 0.055f, 0.065f, 0.06f, 0.055f, 0.04f};
+  for (int l = 1; l <= 1501; ++l) {
+    const float wl = 0.25f + static_cast<float>(l - 1) * 0.0025f;
+    const int n = std::min(static_cast<int>((wl - 0.2f) / 0.1f), 37);
+    const float lo = std::min(entries[n], entries[n + 1]),
+                hi = std::max(entries[n], entries[n + 1]);
+    EXPECT_GE(foam_reflectance(wl), lo - 1e-6f) << wl;
+    EXPECT_LE(foam_reflectance(wl), hi + 1e-6f) << wl;
+  }
+  EXPECT_NEAR(foam_reflectance(1.45f), (0.13f + 0.08f) / 2.0f, 1e-6f);  // between 1.4 and 1.5 um
 }
 
 // The run's direction grid: the 48 Gauss cosines at +-1..+-24, the geometry
