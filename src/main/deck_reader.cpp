@@ -640,6 +640,9 @@ void DeckReader::read_brdf_model(Run& run) {
       check_range(b.wind_azimuth, -360.0f, 360.0f, "wind azimuth", " degrees");
       b.salinity = tok_.read_real("salinity (ppt)");
       b.pigment = tok_.read_real("pigment concentration (mg/m3)");
+      if (b.pigment < 0.0f) {
+        tok_.fail("the pigment concentration must not be negative, found " + num(b.pigment));
+      }
       if (b.salinity < 0.001f) b.salinity = 34.3f;
       break;
     case 7:

@@ -621,6 +621,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "record 9a", "reflectance must be between 0 and 1"},
         BadCase{"calm sea", Deck{.ground = "0\n1\n6\n0 45 35 0.3\n"}.str(), "record 12",
                 "wind speed must be above 0"},
+        BadCase{"negative pigment", Deck{.ground = "0\n1\n6\n5 45 35 -0.3\n"}.str(), "record 12",
+                "pigment concentration must not be negative"},
         BadCase{"calm glint", Deck{.polarization = "3\n0 30\n"}.str(), "record 14",
                 "wind speed must be above 0"},
         BadCase{"vegetation fraction above 1", Deck{.polarization = "2\n1.5\n"}.str(), "record 14",
