@@ -10,7 +10,6 @@
 #include "aerosol/gauss.h"
 #include "tests/aerosol/aerosol_test_support.h"
 #include "tests/transfer/solver_test_support.h"
-#include "transfer/iso.h"
 #include "transfer/ospol.h"
 
 namespace dov {
@@ -46,35 +45,20 @@ TEST(EnergyConservation, HoldsWithinOnePercentUpToTotalDepthTwo) {
   for (const Atmosphere a : {Atmosphere{"aerosol and molecules", 1.9025f, 0.0975f, 0.7f},
                              Atmosphere{"aerosol alone", 2.0f, 0.0f, 0.4f}}) {
     TestGrid tg;
-    // Transmittance of iso for the sun at cosine m (a sensor above the atmosphere).
-    float albedo = 0.0f;
-    auto transmittance = [&](float m) {
-      tg.dir_grid(0) = m;
-      tg.dir_grid(-tg.half_count) = -m;
-      tg.dir_grid(tg.half_count) = m;
-      IsoSums x;
-      x.fill(0.0f);
-      EXPECT_TRUE(iso(0, a.tau_aer, a.tau_ray, 1.0f, a.tau_aer, a.tau_ray, 999.0f, 30,
-                      tg.half_count, tg.dir_grid, tg.cos_weights, x, rec.records()));
-      albedo = 2.0f * x(0);
-      return x(1);
-    };
     double transmitted = 0.0;
-    for (int i = 1; i <= 8; ++i) transmitted += 2.0 * w(i) * mu(i) * transmittance(mu(i));
+    float albedo = 0.0f;
+    for (int i = 1; i <= 8; ++i) {
+      const IsoSums x = test::iso_from_space(tg, rec, a.tau_aer, a.tau_ray, 1.0f, mu(i));
+      transmitted += 2.0 * w(i) * mu(i) * x(1);
+      albedo = 2.0f * x(0);
+    }
     EXPECT_NEAR(albedo + transmitted, 1.0, 0.01) << a.name;
 
-    const float t_sun = transmittance(a.mu_s);
+    const float t_sun = test::iso_from_space(tg, rec, a.tau_aer, a.tau_ray, 1.0f, a.mu_s)(1);
     tg.set_geometry(a.mu_s, a.mu_s);
     ASSERT_TRUE(ospol(0, a.tau_aer, a.tau_ray, 1.0f, a.tau_aer, a.tau_ray, 1000.0f, 0.0f, 30,
                       tg.grid(), tg.i_field(), tg.q_field(), tg.u_field(), rec.records()));
-    double up = 0.0;
-    for (int k = 1; k <= tg.az_count; ++k) {
-      for (int j = 1; j <= tg.half_count - 1; ++j) {
-        up +=
-            static_cast<double>(tg.az_weights(k)) * tg.dir_grid(j) * tg.cos_weights(j) * tg.I(j, k);
-      }
-    }
-    EXPECT_NEAR(up / (M_PI * a.mu_s) + t_sun, 1.0, 0.01) << a.name;
+    EXPECT_NEAR(test::plane_albedo(tg, a.mu_s) + t_sun, 1.0, 0.01) << a.name;
   }
 }
 

@@ -7,7 +7,6 @@
 
 #include "tests/transfer/solver_test_support.h"
 #include "tests/transfer/water_cloud.h"
-#include "transfer/iso.h"
 #include "transfer/os.h"
 #include "transfer/ospol.h"
 
@@ -29,13 +28,7 @@ const char* name(Solver s) { return s == Solver::os ? "os" : s == Solver::ospol 
 double light_out(Solver solver, TestRecords& rec, float tau) {
   TestGrid tg;
   tg.set_geometry(1.0f, 1.0f);
-  auto out_flux = [&] {
-    double up = 0.0;
-    for (int j = 1; j <= tg.half_count - 1; ++j) {
-      up += static_cast<double>(tg.dir_grid(j)) * tg.cos_weights(j) * tg.I(j, 1);
-    }
-    return 2.0 * (up + tg.I(0, 1)) + std::exp(-tau);
-  };
+  auto out_flux = [&] { return test::plane_albedo(tg, 1.0) + 2.0 * tg.I(0, 1) + std::exp(-tau); };
   switch (solver) {
     case Solver::os:
       EXPECT_TRUE(os(0, tau, 0.0f, 1.0f, tau, 0.0f, 1000.0f, 0.0f, 30, tg.grid(), tg.i_field(),
@@ -50,11 +43,7 @@ double light_out(Solver solver, TestRecords& rec, float tau) {
   }
   // iso: by reciprocity the total transmittance at mu = 1 and the spherical
   // albedo, each at most 1.
-  tg.dir_grid(0) = 1.0f;
-  IsoSums x;
-  x.fill(0.0f);
-  EXPECT_TRUE(iso(0, tau, 0.0f, 1.0f, tau, 0.0f, 999.0f, 30, tg.half_count, tg.dir_grid,
-                  tg.cos_weights, x, rec.records()));
+  const IsoSums x = test::iso_from_space(tg, rec, tau, 0.0f, 1.0f, 1.0f);
   return std::fmax(x(1), 2.0f * x(0));
 }
 
