@@ -18,8 +18,6 @@
 // first orders grow, where the results are far off as well.
 #pragma once
 
-#include <string>
-
 #include "transfer/layering.h"
 #include "transfer/solver_divergence.h"
 #include "transfer/solver_grid.h"
@@ -92,7 +90,7 @@ class OrderSeries {
   }
 
  private:
-  std::string solver_;
+  const char* solver_;  // a name with static storage
   int order_count_ = 0;
   double first_ = 0.0;     // energy of the first source
   double previous_ = 0.0;  // energy of the last source
