@@ -5,6 +5,7 @@
 #include "transfer/atmref.h"
 #include "transfer/odrayl.h"
 #include "transfer/scatra.h"
+#include "transfer/solver_divergence.h"
 #include "transfer/trunca.h"
 
 namespace dov {
@@ -74,11 +75,21 @@ WlFlags discom(const DiscomInputs& in, int n_layers, const SolverGridSlots& grid
     const float tau_aer_p_s = tau_aer_p * d;
     const float omega_s = (1.0f - f) * omega / d;
 
-    const AtmRefResult r =
-        atmref(in.aer_model, in.aer_profile_flag,
-               {tau_aer_s, tau_aer, tau_ray, omega_s, omega, tau_aer_p_s, tau_aer_p, tau_ray_p},
-               in.sensor_height, in.mu_s, in.mu_v, in.rel_azimuth, n_layers, grid, in.pol_mode,
-               rad_field, solver_rec);
+    // A solver series that diverges is reported with its wavelength.
+    auto at_this_wavelength = [&](auto&& solve) {
+      try {
+        return solve();
+      } catch (const SolverDivergence& e) {
+        throw e.at_wavelength(disc.wl_disc(l));
+      }
+    };
+    const AtmRefResult r = at_this_wavelength([&] {
+      return atmref(
+          in.aer_model, in.aer_profile_flag,
+          {tau_aer_s, tau_aer, tau_ray, omega_s, omega, tau_aer_p_s, tau_aer_p, tau_ray_p},
+          in.sensor_height, in.mu_s, in.mu_v, in.rel_azimuth, n_layers, grid, in.pol_mode,
+          rad_field, solver_rec);
+    });
     disc.rho_atm(1, l) = r.rho_ray;
     disc.rho_atm(2, l) = r.rho_mix;
     disc.rho_atm(3, l) = r.rho_aer;
@@ -89,9 +100,10 @@ WlFlags discom(const DiscomInputs& in, int n_layers, const SolverGridSlots& grid
     disc.rho_atm_u(2, l) = r.u_mix;
     disc.rho_atm_u(3, l) = r.u_aer;
 
-    const ScatraResult t =
-        scatra(in.aer_profile_flag, tau_aer_s, tau_aer_p_s, tau_ray, tau_ray_p, omega_s,
-               in.sensor_height, n_layers, grid, in.mu_s, in.mu_v, solver_rec);
+    const ScatraResult t = at_this_wavelength([&] {
+      return scatra(in.aer_profile_flag, tau_aer_s, tau_aer_p_s, tau_ray, tau_ray_p, omega_s,
+                    in.sensor_height, n_layers, grid, in.mu_s, in.mu_v, solver_rec);
+    });
     const Transmittances* by_component[4] = {nullptr, &t.ray, &t.mix, &t.aer};
     for (int c = 1; c <= 3; ++c) {
       const Transmittances& tc = *by_component[c];

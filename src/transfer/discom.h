@@ -66,7 +66,8 @@ WlFlags discrete_wavelengths_needed(const OffsetArray<float, 1, 20>& wl_disc, fl
 // dovi_disc at l (component 1 molecules, 2 mixed, 3 aerosol). Entries of the
 // other wavelengths are left as they were. dovi_disc.wl_disc must hold the 20
 // wavelengths. Writes the geometry slots of grid.dir_grid. Returns the
-// wavelengths computed.
+// wavelengths computed. A SolverDivergence of a solver leaves discom with the
+// wavelength it happened at.
 WlFlags discom(const DiscomInputs& in, int n_layers, const SolverGridSlots& grid,
                const DiscomRecords& rec, DoviDisc& dovi_disc);
 

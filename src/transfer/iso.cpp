@@ -3,6 +3,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "transfer/convergence.h"
 #include "transfer/layer_integration.h"
 #include "transfer/layering.h"
 #include "transfer/os.h"
@@ -75,6 +76,10 @@ bool iso(int profile_flag, float tau_aer, float tau_ray, float ssa, float tau_ae
   }
   double G = i_field(hc, plane);
   double r1 = G, r2 = G;
+  // The energy budget of the orders concerns the scattered light: the first
+  // order is the unscattered emission of the ground.
+  OrderSeries series("iso");
+  const double emitted_out = boundary_flux(T, hc, dir_grid, cos_weights);
 
   const int max_order = rec.multorder.max_order;
   for (int g = 2;; ++g) {
@@ -91,6 +96,7 @@ bool iso(int profile_flag, float tau_aer, float tau_ray, float ssa, float tau_ae
         J(j, k) = flush30(sum);
       }
     }
+    series.source(g, source_energy(J, bnd, nl, hc, cos_weights));
     integrate_layers(J, bnd, trans, nl, hc, dir_grid, false, i_field);
     take_boundary(cb);
     const double r = i_field(hc, plane);
@@ -114,6 +120,7 @@ bool iso(int profile_flag, float tau_aer, float tau_ray, float ssa, float tau_ae
           if (c1(j) != 0.0 && cb(j) != c1(j)) T(j) += cb(j) / (1.0 - cb(j) / c1(j));
         }
         if (r1 != 0.0) G += r != r1 ? r / (1.0 - r / r1) : r;
+        series.sent_out(g, boundary_flux(T, hc, dir_grid, cos_weights) - emitted_out);
         break;
       }
     }
@@ -125,6 +132,7 @@ bool iso(int profile_flag, float tau_aer, float tau_ray, float ssa, float tau_ae
     r2 = r1;
     r1 = r;
     G += r;
+    series.sent_out(g, boundary_flux(T, hc, dir_grid, cos_weights) - emitted_out);
     double increment = 0.0;
     for (int j = -hc; j <= hc; ++j) {
       if (std::fabs(T(j)) >= tiny) {

@@ -23,7 +23,8 @@ using IsoSums = OffsetArray<float, -1, 1>;
 // Fourier-0 term, in 64 bits. Upward directions are those with dir_grid(j) > 0
 // (direction 0 included when it holds a positive cosine). Returns false after
 // the layering error ("check aerosol measurements or plane altitude", error
-// flag set), x unchanged.
+// flag set), x unchanged. Throws SolverDivergence when the orders of the
+// scattered light grow or send out more light than they scattered.
 bool iso(int profile_flag, float tau_aer, float tau_ray, float ssa, float tau_aer_p,
          float tau_ray_p, float sensor_height, int n_layers, int half_count, GridRef dir_grid,
          GridRef cos_weights, IsoSums& x, const ScatteringRecords& rec);

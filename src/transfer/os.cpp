@@ -3,6 +3,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "transfer/convergence.h"
 #include "transfer/layer_integration.h"
 #include "transfer/layering.h"
 #include "util/constants.h"
@@ -135,6 +136,9 @@ bool os(int profile_flag, float tau_aer, float tau_ray, float ssa, float tau_aer
       }
     }
     T.fill(0.0);
+    // The azimuth-independent term carries the energy budget of the orders.
+    const bool watched = s == 0;
+    OrderSeries series("os");
 
     // First order: the direct beam scattered at every boundary.
     for (int k = 0; k <= nl; ++k) {
@@ -145,6 +149,7 @@ bool os(int profile_flag, float tau_aer, float tau_ray, float ssa, float tau_aer
         J(j, k) = (y * B(0, j) + x * r) * bnd.beam(k);
       }
     }
+    if (watched) series.source(1, source_energy(J, bnd, nl, hc, cos_weights));
     integrate_layers(J, bnd, trans, nl, hc, dir_grid, false, i_field);
     take_boundary(cb);
     for (int j = -hc; j <= hc; ++j) {
@@ -172,6 +177,7 @@ bool os(int profile_flag, float tau_aer, float tau_ray, float ssa, float tau_aer
           J(j, k) = flush30(sum);
         }
       }
+      if (watched) series.source(g, source_energy(J, bnd, nl, hc, cos_weights));
       integrate_layers(J, bnd, trans, nl, hc, dir_grid, true, i_field);
       take_boundary(cb);
       const double r = i_field(hc, plane);
@@ -195,6 +201,7 @@ bool os(int profile_flag, float tau_aer, float tau_ray, float ssa, float tau_aer
             }
           }
           if (r1 >= tiny) G += std::fabs(r - r1) >= tiny ? r / (1.0 - r / r1) : r;
+          if (watched) series.sent_out(g, boundary_flux(T, hc, dir_grid, cos_weights));
           break;
         }
       }
@@ -206,6 +213,7 @@ bool os(int profile_flag, float tau_aer, float tau_ray, float ssa, float tau_aer
       r2 = r1;
       r1 = r;
       G += r;
+      if (watched) series.sent_out(g, boundary_flux(T, hc, dir_grid, cos_weights));
       double increment = 0.0;
       for (int j = -hc; j <= hc; ++j) {
         if (std::fabs(T(j)) >= tiny) {

@@ -30,6 +30,8 @@ void kernel(int s, int half_count, GridRef dir_grid, const DoviPolar& dovi_polar
 // below the sensor; sensor_height in km (a plane when 0 < height <= 900);
 // rel_azimuth in radians. Returns false, leaving rad_field untouched, after the
 // layering error "check aerosol measurements or plane altitude" (error flag set).
+// Throws SolverDivergence when the orders of the azimuth-independent term grow
+// or send out more light than they scattered (see transfer/convergence.h).
 bool os(int profile_flag, float tau_aer, float tau_ray, float ssa, float tau_aer_p, float tau_ray_p,
         float sensor_height, float rel_azimuth, int n_layers, const SolverGrid& grid,
         FieldRef rad_field, const ScatteringRecords& rec);

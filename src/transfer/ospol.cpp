@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "transfer/convergence.h"
 #include "transfer/layer_integration.h"
 #include "transfer/layering.h"
 #include "transfer/os.h"
@@ -291,6 +292,10 @@ bool ospol(int profile_flag, float tau_aer, float tau_ray, float ssa, float tau_
       }
     }
     for (Component* X : stokes) X->total.fill(0.0f);
+    // The intensity of the azimuth-independent term carries the energy budget
+    // of the orders (the polarized couplings add no energy over all directions).
+    const bool watched = s == 0;
+    OrderSeries series("ospol");
 
     // First order: the unpolarized direct beam scattered at every boundary.
     for (int k = 0; k <= nl; ++k) {
@@ -302,6 +307,7 @@ bool ospol(int profile_flag, float tau_aer, float tau_ray, float ssa, float tau_
         U.source(j, k) = round32(-A.UI(0, j) * bnd.beam(k));
       }
     }
+    if (watched) series.source(1, source_energy(I.source, bnd, nl, hc, cos_weights));
     for (Component* X : stokes) {
       integrate_layers(X->source, bnd, trans, nl, hc, dir_grid, false, X->field);
       take_boundary(*X);
@@ -348,6 +354,7 @@ bool ospol(int profile_flag, float tau_aer, float tau_ray, float ssa, float tau_
           U.source(-j, k) = round32(flush30(-su_m));
         }
       }
+      if (watched) series.source(g, source_energy(I.source, bnd, nl, hc, cos_weights));
       for (Component* X : stokes) {
         integrate_layers(X->source, bnd, trans, nl, hc, dir_grid, true, X->field);
         take_boundary(*X);
@@ -375,6 +382,7 @@ bool ospol(int profile_flag, float tau_aer, float tau_ray, float ssa, float tau_
                                        ? r / (1.0 - r / r1)
                                        : r));
           }
+          if (watched) series.sent_out(g, boundary_flux(I.total, hc, dir_grid, cos_weights));
           break;
         }
       }
@@ -395,6 +403,7 @@ bool ospol(int profile_flag, float tau_aer, float tau_ray, float ssa, float tau_
           }
         }
       }
+      if (watched) series.sent_out(g, boundary_flux(I.total, hc, dir_grid, cos_weights));
       if (increment < static_cast<double>(1.0e-8f)) break;
       if (!(g <= max_order)) break;
     }

@@ -33,7 +33,8 @@ void kernelpol(int s, int half_count, GridRef dir_grid, const DoviPolar& dovi_po
 
 // ospol: rad_field, rad_field_q, rad_field_u hold I, Q and U with the
 // placement of os (see os.h). Returns false, leaving the fields untouched,
-// after the layering error (error flag set).
+// after the layering error (error flag set). Throws SolverDivergence as os does,
+// from the intensity of the azimuth-independent term.
 bool ospol(int profile_flag, float tau_aer, float tau_ray, float ssa, float tau_aer_p,
            float tau_ray_p, float sensor_height, float rel_azimuth, int n_layers,
            const SolverGrid& grid, FieldRef rad_field, FieldRef rad_field_q, FieldRef rad_field_u,

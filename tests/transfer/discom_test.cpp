@@ -10,8 +10,10 @@
 #include "atmosphere/profiles.h"
 #include "tests/aerosol/aerosol_test_support.h"
 #include "tests/transfer/solver_test_support.h"
+#include "tests/transfer/water_cloud.h"
 #include "transfer/atmref.h"
 #include "transfer/odrayl.h"
+#include "transfer/solver_divergence.h"
 
 namespace dov {
 namespace {
@@ -224,6 +226,32 @@ TEST(Discom, WithoutAerosolTheMixedAtmosphereIsTheMolecularOne) {
     EXPECT_GT(d.rho_atm(1, l), 0.0f);
   }
   EXPECT_FALSE(f.computed(18));
+}
+
+TEST(Discom, DivergingSeriesIsReportedWithItsWavelength) {
+  // A ".mie" model of cloud droplets tabulated at 123 angles, depth 2, seen
+  // from the ground: only iso runs, and its orders diverge at the first
+  // wavelength computed for a band at 0.55 um.
+  DiscomFixture f(0, 0.55f, 0.55f);
+  const test::CloudPhase cloud = test::water_cloud_phase(123);
+  f.aerosol.num_quad.n_quad = 123;
+  for (int l = 1; l <= 20; ++l) {
+    f.aerosol.aer->aer_ext(l) = 1.0f;
+    f.aerosol.aer->aer_ssa(l) = 1.0f;
+    for (int k = 1; k <= 123; ++k) {
+      f.aerosol.phase->phase_i(l, k) = cloud.i(k);
+      f.aerosol.phase->phase_q(l, k) = cloud.q(k);
+      f.aerosol.phase->phase_u(l, k) = cloud.u(k);
+    }
+  }
+  try {
+    f.run({0, 12, 0, 0.8f, 0.9f, 2.0f, 0.0f, 0.0f, 1.0f, 0.0f, 1});
+    ADD_FAILURE() << "no divergence reported; spherical albedo " << f.disc.sph_alb(3, 7);
+  } catch (const SolverDivergence& e) {
+    EXPECT_EQ(e.solver(), "iso");
+    EXPECT_EQ(e.wavelength(), 0.515f);
+    EXPECT_EQ(std::string(e.what()).rfind("iso at 0.515 um: ", 0), 0u) << e.what();
+  }
 }
 
 }  // namespace

@@ -15,13 +15,7 @@ using test::TestRecords;
 // Upward flux at the top plus diffuse and direct downward flux at the ground,
 // in units of the incident flux pi mu_s.
 double flux_balance(const TestGrid& tg, double mu_s, double tau) {
-  double up = 0.0;
-  for (int k = 1; k <= tg.az_count; ++k) {
-    for (int j = 1; j <= tg.half_count - 1; ++j) {
-      up += static_cast<double>(tg.az_weights(k)) * tg.dir_grid(j) * tg.cos_weights(j) * tg.I(j, k);
-    }
-  }
-  return up / (M_PI * mu_s) + 2.0 * tg.I(0, 1) / mu_s + std::exp(-tau / mu_s);
+  return test::plane_albedo(tg, mu_s) + 2.0 * tg.I(0, 1) / mu_s + std::exp(-tau / mu_s);
 }
 
 TEST(Os, ConservativeAtmosphereConservesEnergy) {

@@ -13,25 +13,12 @@
 namespace dov {
 namespace {
 
+using test::iso_from_space;
 using test::TestGrid;
 using test::TestRecords;
 
 SolverGridSlots slots(TestGrid& tg) {
   return {tg.half_count, tg.az_count, tg.dir_grid, tg.cos_weights, tg.az_grid};
-}
-
-// iso for a sensor above the atmosphere, direction mu: x(1) is the total
-// transmittance for the sun at mu, 2 x(0) the spherical albedo.
-IsoSums iso_from_space(TestGrid& tg, TestRecords& rec, float tau_aer, float tau_ray, float ssa,
-                       float mu) {
-  tg.dir_grid(0) = mu;
-  tg.dir_grid(-tg.half_count) = -mu;
-  tg.dir_grid(tg.half_count) = mu;
-  IsoSums x;
-  x.fill(0.0f);
-  EXPECT_TRUE(iso(0, tau_aer, tau_ray, ssa, tau_aer, tau_ray, 999.0f, 30, tg.half_count,
-                  tg.dir_grid, tg.cos_weights, x, rec.records()));
-  return x;
 }
 
 TEST(Iso, MolecularAtmosphereAgreesWithTheClosedFormulas) {
@@ -90,13 +77,7 @@ TEST(Scatra, TransmittedAndReflectedSunlightAddUpToTheIncidentFlux) {
   tg.set_geometry(mu_s, 0.5f);
   ASSERT_TRUE(os(0, 0.3f, 0.1f, 1.0f, 0.3f, 0.1f, 1000.0f, 0.0f, 30, tg.grid(), tg.i_field(),
                  rec.records()));
-  double up = 0.0;
-  for (int k = 1; k <= tg.az_count; ++k) {
-    for (int j = 1; j <= tg.half_count - 1; ++j) {
-      up += static_cast<double>(tg.az_weights(k)) * tg.dir_grid(j) * tg.cos_weights(j) * tg.I(j, k);
-    }
-  }
-  const double albedo = up / (M_PI * mu_s);
+  const double albedo = test::plane_albedo(tg, mu_s);
   EXPECT_NEAR(t.mix.t_dd + t.mix.t_df + albedo, 1.0, 5e-4);
   EXPECT_FLOAT_EQ(t.mix.t_dd, std::exp(-0.4f / mu_s));
 }

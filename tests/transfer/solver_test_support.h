@@ -3,12 +3,15 @@
 // records with their run-start values, and the phase matrices used as inputs.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <memory>
 #include <sstream>
 
 #include "aerosol/gauss.h"
 #include "transfer/dovi_polar.h"
+#include "transfer/iso.h"
 #include "transfer/solver_grid.h"
 #include "transfer/trunca.h"
 #include "util/offset_array.h"
@@ -69,6 +72,33 @@ struct TestRecords {
   std::ostringstream out;
   Report report;
 };
+
+// Plane albedo of a solver run: the upward flux at the top of the field I
+// (directions 1..half_count-1, every azimuth) in units of the incident flux
+// pi mu_s.
+inline double plane_albedo(const TestGrid& tg, double mu_s) {
+  double up = 0.0;
+  for (int k = 1; k <= tg.az_count; ++k) {
+    for (int j = 1; j <= tg.half_count - 1; ++j) {
+      up += static_cast<double>(tg.az_weights(k)) * tg.dir_grid(j) * tg.cos_weights(j) * tg.I(j, k);
+    }
+  }
+  return up / (M_PI * mu_s);
+}
+
+// iso for a sensor above the atmosphere, direction mu: x(1) is the total
+// transmittance for the sun at mu, 2 x(0) the spherical albedo.
+inline IsoSums iso_from_space(TestGrid& tg, TestRecords& rec, float tau_aer, float tau_ray,
+                              float ssa, float mu) {
+  tg.dir_grid(0) = mu;
+  tg.dir_grid(-tg.half_count) = -mu;
+  tg.dir_grid(tg.half_count) = mu;
+  IsoSums x;
+  x.fill(0.0f);
+  EXPECT_TRUE(iso(0, tau_aer, tau_ray, ssa, tau_aer, tau_ray, 999.0f, 30, tg.half_count,
+                  tg.dir_grid, tg.cos_weights, x, rec.records()));
+  return x;
+}
 
 // The cosines of the phase-matrix angles of the expansion, as trunca builds them.
 inline void phase_angle_cosines(int n_quad, OffsetArray<double, 1, max_phase_angles>& mu) {
