@@ -28,6 +28,7 @@
 #include "transfer/interp.h"
 #include "transfer/odrayl.h"
 #include "transfer/os.h"
+#include "transfer/solver_divergence.h"
 
 namespace dov {
 
@@ -453,6 +454,12 @@ int run_scene(std::istream& deck, std::ostream& report, std::ostream& errors) {
     return status;
   } catch (const ModelStop&) {
     return finish(report, errors, 0);
+  } catch (const SolverDivergence& e) {
+    // A result the solvers cannot give: no report of numbers that break the
+    // conservation of energy.
+    const int status = finish(report, errors, exit_solver_divergence);
+    errors << "dov: " << e.what() << '\n';
+    return status;
   } catch (const ReportWriteError&) {
     return finish(report, errors, exit_write_error);
   } catch (const std::exception& e) {

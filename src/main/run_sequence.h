@@ -12,9 +12,10 @@ class DeckReader;
 
 // Exit statuses of a run other than 0 (a normal end, a stop point or a fatal
 // model message).
-inline constexpr int exit_input_error = 2;     // the deck cannot be read or makes no sense
-inline constexpr int exit_internal_error = 3;  // a fault of the program
-inline constexpr int exit_write_error = 4;     // the report could not be written
+inline constexpr int exit_input_error = 2;        // the deck cannot be read or makes no sense
+inline constexpr int exit_internal_error = 3;     // a fault of the program
+inline constexpr int exit_write_error = 4;        // the report could not be written
+inline constexpr int exit_solver_divergence = 5;  // the successive orders do not converge
 
 // Runs the scene of the deck on `deck`, writing the report on `report`.
 // Returns the process exit status (above); every non-zero status comes with
