@@ -58,7 +58,8 @@ struct RunConfig {
   int save_flag = 0;
   std::string mie_file = std::string(file_name_columns, ' ');
   std::string mie_file_base = std::string(file_name_columns, ' ');
-  float visibility = 0;  // km
+  float visibility = 0;           // km
+  bool visibility_given = false;  // the depth comes from the visibility of record 5
   float aod550 = 0;
 
   // Record 6: target altitude

@@ -406,7 +406,8 @@ bool DeckReader::read_aerosol_amount(Run& run) {
     c.visibility = visibility_from_aod550(c.aod550);
     return false;
   }
-  return c.visibility > 0.0f;
+  c.visibility_given = c.visibility > 0.0f;
+  return c.visibility_given;
 }
 
 // ------------------------------------------------------ altitudes, sensor

@@ -169,6 +169,58 @@ void plane_profile(Run& run) {
   }
 }
 
+// The successive orders of the solvers conserve energy within 1 % up to a
+// total optical depth (molecules and aerosol) of 2 at a discrete wavelength;
+// beyond, their reflectances and transmittances drift fast (12 % at 5, 40 %
+// at 10) and the series stops unsummed. A scene that needs a larger depth at
+// one of the discrete wavelengths of its band is refused.
+void check_total_depth(const Run& run) {
+  const RunConfig& c = run.cfg;
+  const WlFlags needed =
+      discrete_wavelengths_needed(run.dovi_disc.wl_disc, run.dovi_ffu.wl_inf, run.dovi_ffu.wl_sup);
+  float worst = 0.0f, worst_wl = 0.0f, max_aod = -1.0f;
+  for (int l = 1; l <= n_wl_disc; ++l) {
+    if (!needed(l)) continue;
+    const float wl = run.dovi_disc.wl_disc(l);
+    const float ext = c.aer_model != 0 ? run.dovi_aer.aer_ext(l) : 0.0f;
+    const float tau_ray = odrayl(run.dovi_atm, run.dovi_del, wl);
+    const float tau = tau_ray + ext * c.aod550;
+    if (tau > worst) {
+      worst = tau;
+      worst_wl = wl;
+    }
+    if (ext > 0.0f) {
+      const float a = (max_total_depth - tau_ray) / ext;
+      if (max_aod < 0.0f || a < max_aod) max_aod = a;
+    }
+  }
+  if (worst <= max_total_depth) return;
+  std::string record;
+  if (c.aer_model == 0 || c.aod550 <= 0.0f) {
+    record = "record 3 (atmospheric model)";
+  } else if (c.aer_profile_flag != 0) {
+    record = "record 4b (aerosol profile layers)";
+  } else if (c.visibility_given) {
+    record = "record 5 (visibility)";
+  } else {
+    record = "record 5a (aerosol optical depth at 550 nm)";
+  }
+  char buf[400];
+  std::snprintf(buf, sizeof buf,
+                "input error in %s: the optical depth of molecules and aerosol at %g um would be "
+                "%.3g (aod550 %.3g), above %g, the largest for which the solvers conserve "
+                "energy within 1 %%",
+                record.c_str(), static_cast<double>(worst_wl), static_cast<double>(worst),
+                static_cast<double>(c.aod550), static_cast<double>(max_total_depth));
+  std::string message = buf;
+  if (max_aod > 0.0f) {
+    std::snprintf(buf, sizeof buf, "; with this aerosol model and band aod550 must be at most %.3g",
+                  static_cast<double>(max_aod));
+    message += buf;
+  }
+  throw InputError(message);
+}
+
 // Atmospheric functions at the discrete wavelengths of the band, and the
 // aerosol and molecular depths at its equivalent wavelength.
 void atmospheric_functions_of_band(Run& run) {
@@ -347,6 +399,7 @@ bool read_and_prepare(Run& run, DeckReader& deck, bool atmospheric_functions) {
   d.wl_eq = c.band_code == -1 ? c.wl_mono
                               : equivwl(c.first_step, c.last_step, step, run.dovi_ffu, run.report);
 
+  check_total_depth(run);
   if (atmospheric_functions) atmospheric_functions_of_band(run);
 
   // Ground.

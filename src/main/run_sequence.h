@@ -17,6 +17,10 @@ inline constexpr int exit_internal_error = 3;     // a fault of the program
 inline constexpr int exit_write_error = 4;        // the report could not be written
 inline constexpr int exit_solver_divergence = 5;  // the successive orders do not converge
 
+// The largest total optical depth (molecules and aerosol) at a discrete
+// wavelength of the band for which the solvers conserve energy within 1 %.
+inline constexpr float max_total_depth = 2.0f;
+
 // Runs the scene of the deck on `deck`, writing the report on `report`.
 // Returns the process exit status (above); every non-zero status comes with
 // one line on `errors` (for an input error it names the record and token).

@@ -89,13 +89,14 @@ TEST(AtmosphereRecord, UserContentsAreStored) {
 TEST(AtmosphereRecord, UserProfileFillsThe34Levels) {
   std::string profile = "7\n";
   for (int k = 1; k <= 34; ++k) {
-    const int z = k < 34 ? k - 1 : 99999;
-    profile += std::to_string(z) + " " + std::to_string(1000.0 / k) + " 250 " +
-               std::to_string(k * 0.01) + " 1e-5\n";
+    const int z = k < 34 ? k - 1 : 100;
+    const double p = k < 34 ? 1000.0 / k : 0.0;
+    profile += std::to_string(z) + " " + std::to_string(p) + " 250 " + std::to_string(k * 0.01) +
+               " 1e-5\n";
   }
   auto r = read_deck(Deck{.atmosphere = profile}.str());
   ASSERT_EQ(r->error, "");
-  EXPECT_EQ(r->run->dovi_atm.altitude_km(34), 99999.0f);
+  EXPECT_EQ(r->run->dovi_atm.altitude_km(34), 100.0f);
   EXPECT_EQ(r->run->dovi_atm.pressure_mb(2), 500.0f);
   EXPECT_EQ(r->run->dovi_atm.h2o_density(3), 0.03f);
   EXPECT_EQ(r->run->dovi_atm.o3_density(1), 1e-5f);
@@ -351,6 +352,14 @@ TEST(LambertianGround, ConstantAndSpectralReflectance) {
   EXPECT_EQ(s->run->env_refl(104), 0.0f);
 }
 
+TEST(AerosolAmount, DepthsUpToTheSolversLimitAreAccepted) {
+  // A run at 0.55 um also computes 0.515 um, where a continental depth of 1.7
+  // at 550 nm and the molecules add up to 1.95: within the range where the
+  // solvers conserve energy. Without an aerosol model the depth plays no part.
+  EXPECT_EQ(read_deck(Deck{.amount = "0\n1.7\n"}.str())->error, "");
+  EXPECT_EQ(read_deck(Deck{.aerosol = "0\n", .amount = "0\n50\n"}.str())->error, "");
+}
+
 TEST(InhomogeneousGround, TargetThenEnvironmentRecords) {
   // Code 0 reads one reflectance for the band, a negative code one per step;
   // the correction record follows the two.
@@ -598,6 +607,16 @@ INSTANTIATE_TEST_SUITE_P(
                             "0.01 0.01 0.01 0.01 0.01 0.01 0.01 0.01 0.01 0.01 0.01\n0\n"}
                 .str(),
             "record 4", "r_min must be below r_max"},
+        BadCase{"depth beyond the solvers' range", Deck{.amount = "0\n2.5\n"}.str(), "record 5a",
+                "above 2, the largest for which the solvers conserve energy within 1 %"},
+        BadCase{"visibility of 0.1 m", Deck{.amount = "0.0001\n"}.str(), "record 5 (visibility)",
+                "above 2"},
+        BadCase{"profile beyond the solvers' range",
+                Deck{.aerosol = "-1\n2\n1 1.5 1\n1 1.0 1\n", .amount = ""}.str(), "record 4b",
+                "above 2"},
+        BadCase{"depth that the ultraviolet cannot take",
+                Deck{.amount = "0\n1.5\n", .band = "-1\n0.36\n"}.str(), "record 5a",
+                "aod550 must be at most 0.913"},
         BadCase{"negative optical depth", Deck{.amount = "0\n-0.3\n"}.str(), "record 5a",
                 "aod550 must not be negative"},
         BadCase{"negative layer depth",
