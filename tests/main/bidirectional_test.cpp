@@ -2,6 +2,7 @@
 // the Lambertian ground, the ground-level sensor, and the coupled correction.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "main/correction.h"
@@ -46,13 +47,31 @@ TEST(Bidirectional, ConstantBrdfIsTheLambertianGround) {
 
     // The coupled correction of its own apparent reflectance finds the ground.
     const float mu_s = run.derived.mu_s, mu_v = run.derived.mu_v;
-    const BrdfCoupling coupling{0.2f, 0.2f, g.sun_coupling_sum / g.sun_norm_sum,
-                                run.cfg.sensor_code == 0 ? 0.0f
-                                                         : g.view_coupling_sum / g.view_norm_sum};
+    const BrdfCoupling coupling{
+        0.2f, 0.2f, g.sun_coupling_sum / g.sun_norm_sum,
+        run.cfg.sensor_code == 0 ? 0.0f : g.view_coupling_sum / g.view_norm_sum};
     const Correction c = correct(-b.results.toa_refl, b.results, mu_s, mu_v, &coupling);
     EXPECT_TRUE(c.brdf_solved) << sensor;
     EXPECT_NEAR(c.acr_brdf, 0.2f, 1e-5f) << sensor;
   }
+}
+
+TEST(Bidirectional, CoupledCorrectionOfItsOwnRunFindsTheBrdf) {
+  // A Roujean ground: the Lambertian inversion misses the BRDF in the view
+  // direction, the coupled one finds it.
+  const auto b = band_run(Deck{.ground = "0\n1\n3\n0.1 0.05 0.3\n"}.str());
+  ASSERT_EQ(b.read->error, "");
+  const dov::Run& run = *b.read->run;
+  const BidirectionalGround& g = run.bidirectional;
+  const float rodir = g.products.brdf_obs_spectrum(run.cfg.first_step);
+  const BrdfCoupling coupling{g.products.brdf_sun_grid(25, 1), g.products.brdf_albedo,
+                              g.sun_coupling_sum / g.sun_norm_sum,
+                              g.view_coupling_sum / g.view_norm_sum};
+  const Correction c =
+      correct(-b.results.toa_refl, b.results, run.derived.mu_s, run.derived.mu_v, &coupling);
+  ASSERT_TRUE(c.brdf_solved);
+  EXPECT_NEAR(c.acr_brdf, rodir, 1e-4f * rodir);
+  EXPECT_GT(std::fabs(c.acr_lamb - rodir), 10.0f * std::fabs(c.acr_brdf - rodir));
 }
 
 TEST(Bidirectional, CorrectionWithoutSolutionSaysSo) {
