@@ -303,8 +303,8 @@ void couple_bidirectional_ground(Run& run) {
   in.first_step = c.first_step;
   in.last_step = c.last_step;
   in.wl_eq = d.wl_eq;
-  g.products =
-      brdf_products(in, c.brdf, run.dir_grid, run.az_grid, run.user_grid_cos, run.user_grid_az);
+  g.products = brdf_products(in, c.brdf, run.dir_grid, run.az_grid, run.user_grid_cos,
+                             run.user_grid_az, &run.report);
   const BrdfProducts& b = g.products;
 
   // Sky radiance arriving at the ground weighted by the BRDF toward the other

@@ -56,7 +56,8 @@ BrdfAzGrid copy_az(const AzGrid& az_grid) {
 }  // namespace
 
 std::unique_ptr<BrdfModel> make_brdf_model(int brdf_model, const BrdfParams& p,
-                                           float wind_rel_azimuth) {
+                                           float wind_rel_azimuth, Report* messages) {
+  (void)messages;  // read by the canopy models
   // Each model's brdf routine takes (dir, az, table) after its parameters.
   switch (brdf_model) {
     case 1: {
@@ -143,9 +144,9 @@ BrdfProducts model_brdf_products(const BrdfModel& model, const BrdfInputs& in,
 
 BrdfProducts brdf_products(const BrdfInputs& in, const BrdfParams& p, const DirGrid& dir_grid,
                            const AzGrid& az_grid, const OffsetArray<float, 1, 10>& user_grid_cos,
-                           const OffsetArray<float, 1, 13>& user_grid_az) {
+                           const OffsetArray<float, 1, 13>& user_grid_az, Report* messages) {
   if (in.brdf_model != 0) {
-    const auto model = make_brdf_model(in.brdf_model, p, in.wind_rel_azimuth);
+    const auto model = make_brdf_model(in.brdf_model, p, in.wind_rel_azimuth, messages);
     return model_brdf_products(*model, in, dir_grid, az_grid);
   }
 

@@ -11,15 +11,18 @@
 #include "surface/brdf.h"
 #include "surface/brdf_params.h"
 #include "util/grids.h"
+#include "util/report_format.h"
 
 namespace dov {
 
 // Sources with a model of their own (brdf_model 1..10; 0 is the measured
 // table, which brdf_products handles). `wind_rel_azimuth` is the solar
 // azimuth minus the ocean's wind azimuth, degrees (read by the ocean only).
-// A code without a model throws std::invalid_argument.
+// A code without a model throws std::invalid_argument. `messages` is the
+// report stream for the models that write warnings or stop the run (the
+// canopy models); without it their warnings are not written.
 std::unique_ptr<BrdfModel> make_brdf_model(int brdf_model, const BrdfParams& p,
-                                           float wind_rel_azimuth);
+                                           float wind_rel_azimuth, Report* messages = nullptr);
 
 struct BrdfInputs {
   int brdf_model = 0;
@@ -48,6 +51,7 @@ struct BrdfProducts {
 // cosines at +-1..+-24 (its slots 0 and +-25 are not read).
 BrdfProducts brdf_products(const BrdfInputs& in, const BrdfParams& p, const DirGrid& dir_grid,
                            const AzGrid& az_grid, const OffsetArray<float, 1, 10>& user_grid_cos,
-                           const OffsetArray<float, 1, 13>& user_grid_az);
+                           const OffsetArray<float, 1, 13>& user_grid_az,
+                           Report* messages = nullptr);
 
 }  // namespace dov
