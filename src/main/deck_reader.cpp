@@ -593,6 +593,16 @@ void DeckReader::read_brdf_model(Run& run) {
       b.hapke_af = tok_.read_real("af");
       b.hapke_s0 = tok_.read_real("s0");
       b.hapke_h = tok_.read_real("h");
+      // The single-scattering albedo divides the hot-spot amplitude and
+      // enters a square root of 1 - om; the phase asymmetry of +-1 and a
+      // hot-spot width of 0 leave 0 / 0.
+      if (!(b.hapke_om > 0.0f && b.hapke_om <= 1.0f)) {
+        tok_.fail("om must be above 0 and at most 1, found " + num(b.hapke_om));
+      }
+      if (!(b.hapke_af > -1.0f && b.hapke_af < 1.0f)) {
+        tok_.fail("af must be above -1 and below 1, found " + num(b.hapke_af));
+      }
+      if (!(b.hapke_h > 0.0f)) tok_.fail("h must be above 0, found " + num(b.hapke_h));
       break;
     case 2:
       tok_.begin_record("12", "Pinty-Verstraete options");
@@ -663,6 +673,10 @@ void DeckReader::read_brdf_model(Run& run) {
       b.rho0 = tok_.read_real("Rho0");
       b.rahman_af = tok_.read_real("af");
       b.xk = tok_.read_real("xk");
+      // An asymmetry of +-1 makes the phase term 0 / 0 in its peak direction.
+      if (!(b.rahman_af > -1.0f && b.rahman_af < 1.0f)) {
+        tok_.fail("af must be above -1 and below 1, found " + num(b.rahman_af));
+      }
       break;
     case 9:
       tok_.begin_record("12", "Kuusk canopy");
