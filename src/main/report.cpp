@@ -251,6 +251,44 @@ void write_brdf(Run& run) {
       out.line().text("*").x(15).text(" Hapke's model selected").tab(79).text("*");
       out.line().text("*").x(16).text("om:").f(5, 3, b.hapke_om).x(1).text("af:").f(5, 3, b.hapke_af).x(1).text("s0:").f(5, 3, b.hapke_s0).x(1).text("h:").f(5, 3, b.hapke_h).tab(79).text("*");
       break;
+    case 2: {
+      out.line().text("*").x(15).text(" Pinty and Verstraete's model selected").tab(79).text("*");
+      out.line().text("*").x(16).text("om:").f(5, 3, b.vers_optics(1)).x(1).text("rad :").f(5, 3, b.vers_struct(2)).x(1).text("lad  :").f(5, 3, b.vers_struct(1)).x(1).tab(79).text("*");
+      if (b.vers_options(5) == 0) out.line().text("*").x(15).text(" single scattering only              :  ").tab(79).text("*");
+      if (b.vers_options(5) == 1) out.line().text("*").x(15).text(" multiple scattering (Dickinson et al)  ").tab(79).text("*");
+      switch (b.vers_options(3)) {
+        case 0:
+          out.line().text("*").x(15).text(" given kappa1 and kappa2:                ").tab(79).text("*");
+          out.line().text("*").x(20).text("kpa1:").f(5, 3, b.vers_struct(3)).x(1).text("kpa2:").f(5, 3, b.vers_struct(4)).tab(79).text("*");
+          break;
+        case 1:
+          out.line().text("*").x(15).text(" Goudrian's parametrization of kappa :   ").tab(79).text("*");
+          out.line().text("*").x(20).text(" ksil:").f(5, 3, b.vers_struct(3)).x(1).tab(79).text("*");
+          break;
+        case 2:
+          out.line().text("*").x(15).text(" modified Goudrian's parametrization :   ").tab(79).text("*");
+          out.line().text("*").x(20).text(" ksil:").f(5, 3, b.vers_struct(3)).x(1).tab(79).text("*");
+          break;
+        default:
+          break;
+      }
+      switch (b.vers_options(4)) {
+        case 0:
+          out.line().text("*").x(15).text(" isotropic phase function            :  ").tab(79).text("*");
+          break;
+        case 1:
+          out.line().text("*").x(15).text(" Heyney-Greenstein's phase function  :  ").tab(79).text("*");
+          out.line().text("*").x(20).text("assym:").f(5, 3, b.vers_optics(2)).x(1).tab(79).text("*");
+          break;
+        case 2:
+          out.line().text("*").x(15).text(" Legendre polynomial phase function  :  ").tab(79).text("*");
+          out.line().text("*").x(20).text("beta1:").f(5, 3, b.vers_optics(2)).x(1).text("beta2:").f(5, 3, b.vers_optics(3)).tab(79).text("*");
+          break;
+        default:
+          break;
+      }
+      break;
+    }
     case 3:
       out.line().text("*").x(15).text(" Roujean et al.'s model selected").tab(79).text("*");
       out.line().text("*").x(16).text("k0:").f(5, 3, b.k0).x(1).text("k1:").f(5, 3, b.k1).x(1).text("k2:").f(5, 3, b.k2).tab(79).text("*");
@@ -269,6 +307,28 @@ void write_brdf(Run& run) {
       out.line().text("*").x(16).text("salinity [ppt] :").f(5, 1, b.salinity).x(4).text("pigment conc. [mg/m3] :").f(6, 2, b.pigment).tab(79).text("*");
       out.line().text("*").x(6).text(" water reflectance components:          ").tab(79).text("*");
       out.line().text("*").x(6).text(" Foam:    ").x(1).f(10, 5, band_average(run, g.products.foam)).x(1).text(" Water:   ").x(1).f(10, 5, band_average(run, g.products.water)).x(1).text(" Glint:   ").x(1).f(10, 5, band_average(run, g.products.glint)).x(1).tab(79).text("*");
+      break;
+    case 7: {
+      out.line().text("*").x(15).text(" Iaquinta and Pinty BRDF model selected ").tab(79).text("*");
+      out.line().text("*").x(16).text("Rl:").f(5, 3, b.rl).x(1).text("Tl:").f(5, 3, b.tl).x(1).text("Rs:").f(5, 3, b.rs).x(1).x(1).text("LAl:").f(5, 3, b.lai).tab(79).text("*");
+      if (b.hot_spot_flag == 0) {
+        out.line().text("*").x(15).a(19, " no hot spot       ").tab(79).text("*");
+      } else {
+        out.line().text("*").x(15).a(19, " hot spot parameter").x(1).f(5, 2, b.hot_spot).tab(79).text("*");
+      }
+      static constexpr const char* distributions[5] = {
+          " planophile   leaf distribution", " erectophile  leaf distribution",
+          " plagiophile  leaf distribution", " extremophile leaf distribution",
+          " uniform      leaf distribution"};
+      if (b.leaf_distribution >= 1 && b.leaf_distribution <= 5) {
+        out.line().text("*").x(15).a(31, distributions[b.leaf_distribution - 1]).tab(79).text("*");
+      }
+      break;
+    }
+    case 9:
+      out.line().text("*").x(2).text(" Kuusk BRDF model,                      ").tab(79).text("*");
+      out.line().text("*").x(12).text("LAI:").f(5, 3, b.kuusk_lai).x(2).text("eps:").f(6, 4, b.eps).x(2).text("thm:").f(4, 1, b.thm).x(1).text("sl:").f(4, 2, b.sl).tab(79).text("*");
+      out.line().text("*").x(12).text("cAB:").f(6, 2, b.cab).x(1).text("cW:").f(5, 3, b.cw).x(1).text("N:").f(5, 3, b.leaf_n).x(1).text("cn:").f(4, 2, b.cn).x(1).text("rsl1:").f(5, 3, b.rsl1).tab(79).text("*");
       break;
     case 8:
       out.line().text("*").x(15).text(" Rahman et al. model selected ").tab(79).text("*");
