@@ -14,6 +14,11 @@ DerivedGeometry derived_geometry(float solar_zenith, float solar_azimuth, float 
   d.rel_azimuth = (solar_azimuth - view_azimuth) * pi / 180.0f;
   if (d.rel_azimuth < 0.0f) d.rel_azimuth += two_pi;
   if (d.rel_azimuth > two_pi) d.rel_azimuth -= two_pi;
+  // Azimuths up to 360 degrees apart need the one turn above; the deck takes
+  // each within +-360, so a second turn brings the rest into [0, 2 pi] too
+  // (the surface models assume that range).
+  if (d.rel_azimuth < 0.0f) d.rel_azimuth += two_pi;
+  if (d.rel_azimuth > two_pi) d.rel_azimuth -= two_pi;
   d.mu_s = std::cos(solar_zenith * pi / 180.0f);
   d.mu_v = std::cos(view_zenith * pi / 180.0f);
   d.cos_scatter = -d.mu_s * d.mu_v - std::sqrt(1.0f - d.mu_s * d.mu_s) *

@@ -9,6 +9,7 @@
 #include "geometry/satellite_geometry.h"
 #include "spectra/band_catalogue.h"
 #include "spectra/ground.h"
+#include "surface/verstraete.h"
 
 namespace dov {
 
@@ -620,6 +621,15 @@ void DeckReader::read_brdf_model(Run& run) {
       b.vers_optics(1) = tok_.read_real("om");
       b.vers_optics(2) = tok_.read_real("assym");
       b.vers_optics(3) = tok_.read_real("beta2");
+      if (const auto e = verstraete_parameter_error(b)) tok_.fail(*e);
+      // Beyond 1.57 rad (89.954 degrees) the model gives -1 for every
+      // direction lit or seen at that angle.
+      if (std::acos(run.derived.mu_s) > 1.57f || std::acos(run.derived.mu_v) > 1.57f) {
+        tok_.fail(
+            "the Pinty-Verstraete model takes solar and view zenith angles up to 1.57 rad "
+            "(89.95 degrees), found " +
+            num(c.solar_zenith) + " and " + num(c.view_zenith) + " degrees");
+      }
       break;
     case 3:
       tok_.begin_record("12", "Roujean parameters");

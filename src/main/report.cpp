@@ -8,6 +8,7 @@
 #include "main/run.h"
 #include "spectra/band_catalogue.h"
 #include "spectra/solar.h"
+#include "surface/verstraete.h"
 
 // Each report line is written as one statement, so that it reads like its layout.
 // clang-format off
@@ -252,11 +253,13 @@ void write_brdf(Run& run) {
       out.line().text("*").x(16).text("om:").f(5, 3, b.hapke_om).x(1).text("af:").f(5, 3, b.hapke_af).x(1).text("s0:").f(5, 3, b.hapke_s0).x(1).text("h:").f(5, 3, b.hapke_h).tab(79).text("*");
       break;
     case 2: {
+      // The options as the model uses them: an unknown option is taken as 1.
+      const VersOptions opt = vers_reset_options(b.vers_options);
       out.line().text("*").x(15).text(" Pinty and Verstraete's model selected").tab(79).text("*");
       out.line().text("*").x(16).text("om:").f(5, 3, b.vers_optics(1)).x(1).text("rad :").f(5, 3, b.vers_struct(2)).x(1).text("lad  :").f(5, 3, b.vers_struct(1)).x(1).tab(79).text("*");
-      if (b.vers_options(5) == 0) out.line().text("*").x(15).text(" single scattering only              :  ").tab(79).text("*");
-      if (b.vers_options(5) == 1) out.line().text("*").x(15).text(" multiple scattering (Dickinson et al)  ").tab(79).text("*");
-      switch (b.vers_options(3)) {
+      if (opt(5) == 0) out.line().text("*").x(15).text(" single scattering only              :  ").tab(79).text("*");
+      if (opt(5) == 1) out.line().text("*").x(15).text(" multiple scattering (Dickinson et al)  ").tab(79).text("*");
+      switch (opt(3)) {
         case 0:
           out.line().text("*").x(15).text(" given kappa1 and kappa2:                ").tab(79).text("*");
           out.line().text("*").x(20).text("kpa1:").f(5, 3, b.vers_struct(3)).x(1).text("kpa2:").f(5, 3, b.vers_struct(4)).tab(79).text("*");
@@ -272,7 +275,7 @@ void write_brdf(Run& run) {
         default:
           break;
       }
-      switch (b.vers_options(4)) {
+      switch (opt(4)) {
         case 0:
           out.line().text("*").x(15).text(" isotropic phase function            :  ").tab(79).text("*");
           break;

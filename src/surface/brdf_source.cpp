@@ -8,6 +8,7 @@
 #include "surface/brdfgrid.h"
 #include "surface/model_products.h"
 #include "surface/ocean.h"
+#include "surface/verstraete.h"
 #include "util/constants.h"
 
 namespace dov {
@@ -57,7 +58,6 @@ BrdfAzGrid copy_az(const AzGrid& az_grid) {
 
 std::unique_ptr<BrdfModel> make_brdf_model(int brdf_model, const BrdfParams& p,
                                            float wind_rel_azimuth, Report* messages) {
-  (void)messages;  // read by the canopy models
   // Each model's brdf routine takes (dir, az, table) after its parameters.
   switch (brdf_model) {
     case 1: {
@@ -99,6 +99,7 @@ std::unique_ptr<BrdfModel> make_brdf_model(int brdf_model, const BrdfParams& p,
           [=] { return modisalbe(p1, p2, p3); });
     }
     case 2:
+      return make_verstraete_model(p, messages);
     case 7:
     case 9:
       throw std::invalid_argument("brdf_model " + std::to_string(brdf_model) +

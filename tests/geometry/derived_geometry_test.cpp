@@ -15,7 +15,9 @@ TEST(DerivedGeometry, AzimuthsAcrossNorthWrapIntoZeroToTwoPi) {
 }
 
 TEST(DerivedGeometry, RelativeAzimuthStaysWithinZeroToTwoPi) {
-  const float cases[][2] = {{0, 0}, {180, 0}, {0, 180}, {359, 1}, {1, 359}, {370, 0}, {0, 360}};
+  // The deck takes each azimuth within +-360 degrees: up to 720 apart.
+  const float cases[][2] = {{0, 0},   {180, 0}, {0, 180},    {359, 1},    {1, 359},
+                            {370, 0}, {0, 360}, {-300, 300}, {360, -360}, {-360, 350}};
   for (const auto& c : cases) {
     const DerivedGeometry g = derived_geometry(40.0f, c[0], 30.0f, c[1]);
     EXPECT_GE(g.rel_azimuth, 0.0f) << c[0] << " " << c[1];
