@@ -9,6 +9,7 @@
 #include "geometry/satellite_geometry.h"
 #include "spectra/band_catalogue.h"
 #include "spectra/ground.h"
+#include "surface/iaquinta.h"
 #include "surface/verstraete.h"
 
 namespace dov {
@@ -677,6 +678,7 @@ void DeckReader::read_brdf_model(Run& run) {
       b.rl = tok_.read_real("Rl");
       b.tl = tok_.read_real("Tl");
       b.rs = tok_.read_real("Rs");
+      if (const auto e = iaquinta_parameter_error(b)) tok_.fail(*e);
       break;
     case 8:
       tok_.begin_record("12", "Rahman parameters");

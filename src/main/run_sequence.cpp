@@ -265,8 +265,8 @@ void couple_bidirectional_ground(Run& run) {
   const RunDerived& d = run.derived;
   BidirectionalGround& g = run.bidirectional;
   // The three canopy models are read but not built in this version.
-  if (c.brdf_model == 7 || c.brdf_model == 9) {
-    const char* name = c.brdf_model == 7 ? "Iaquinta-Pinty" : "Kuusk";
+  if (c.brdf_model == 9) {
+    const char* name = "Kuusk";
     throw InputError("input error in record 12 (BRDF model): brdf_model " +
                      std::to_string(c.brdf_model) + " (the " + name +
                      " canopy model) is not available in this version");

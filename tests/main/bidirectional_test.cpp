@@ -74,6 +74,14 @@ TEST(Bidirectional, CoupledCorrectionOfItsOwnRunFindsTheBrdf) {
   EXPECT_GT(std::fabs(c.acr_lamb - rodir), 10.0f * std::fabs(c.acr_brdf - rodir));
 }
 
+TEST(Bidirectional, CanopyInputStopsAreStopPoints) {
+  // The model's own stop: its message is the whole report, status 0.
+  const auto s = testing::run_deck(Deck{.ground = "0\n1\n7\n6 1\n2.5 0.2\n0.45 0.4 0.1\n"}.str());
+  EXPECT_EQ(s.status, 0) << s.errors;
+  EXPECT_EQ(s.report, " Leaf angle distribution !\n");
+  EXPECT_EQ(s.errors, "");
+}
+
 TEST(Bidirectional, CorrectionWithoutSolutionSaysSo) {
   // A BRDF of 0 in the observation direction leaves the coupled inversion
   // without a solution: one message line, and the Lambertian value.
