@@ -10,6 +10,7 @@
 #include "spectra/band_catalogue.h"
 #include "spectra/ground.h"
 #include "surface/iaquinta.h"
+#include "surface/kuusk.h"
 #include "surface/verstraete.h"
 
 namespace dov {
@@ -702,6 +703,10 @@ void DeckReader::read_brdf_model(Run& run) {
       b.leaf_n = tok_.read_real("N");
       b.cn = tok_.read_real("cn");
       b.rsl1 = tok_.read_real("rsl1");
+      // Checked at the leaf and soil table rows the band reaches.
+      if (const auto e = kuusk_parameter_error(b, run.dovi_ffu.wl_inf, run.dovi_ffu.wl_sup)) {
+        tok_.fail(*e);
+      }
       break;
     case 10:
       tok_.begin_record("12", "MODIS BRDF parameters");

@@ -264,13 +264,6 @@ void couple_bidirectional_ground(Run& run) {
   const RunConfig& c = run.cfg;
   const RunDerived& d = run.derived;
   BidirectionalGround& g = run.bidirectional;
-  // The three canopy models are read but not built in this version.
-  if (c.brdf_model == 9) {
-    const char* name = "Kuusk";
-    throw InputError("input error in record 12 (BRDF model): brdf_model " +
-                     std::to_string(c.brdf_model) + " (the " + name +
-                     " canopy model) is not available in this version");
-  }
 
   DynOffsetArray2<float> sky_sun(-half_count, half_count, 1, az_count);
   DynOffsetArray2<float> sky_view(-half_count, half_count, 1, az_count);

@@ -7,6 +7,7 @@
 #include "surface/analytic_brdf.h"
 #include "surface/brdfgrid.h"
 #include "surface/iaquinta.h"
+#include "surface/kuusk.h"
 #include "surface/model_products.h"
 #include "surface/ocean.h"
 #include "surface/verstraete.h"
@@ -104,8 +105,7 @@ std::unique_ptr<BrdfModel> make_brdf_model(int brdf_model, const BrdfParams& p,
     case 7:
       return make_iaquinta_model(p, messages);
     case 9:
-      throw std::invalid_argument("brdf_model " + std::to_string(brdf_model) +
-                                  ": the canopy models are not built yet");
+      return make_kuusk_model(p, messages);
     default:
       throw std::invalid_argument("brdf_model " + std::to_string(brdf_model) +
                                   " has no model of its own");

@@ -74,12 +74,22 @@ TEST(Bidirectional, CoupledCorrectionOfItsOwnRunFindsTheBrdf) {
   EXPECT_GT(std::fabs(c.acr_lamb - rodir), 10.0f * std::fabs(c.acr_brdf - rodir));
 }
 
-TEST(Bidirectional, CanopyInputStopsAreStopPoints) {
+TEST(Bidirectional, CanopyStopsAreStopPoints) {
   // The model's own stop: its message is the whole report, status 0.
-  const auto s = testing::run_deck(Deck{.ground = "0\n1\n7\n6 1\n2.5 0.2\n0.45 0.4 0.1\n"}.str());
-  EXPECT_EQ(s.status, 0) << s.errors;
-  EXPECT_EQ(s.report, " Leaf angle distribution !\n");
-  EXPECT_EQ(s.errors, "");
+  struct Case {
+    Deck deck;
+    const char* report;
+  } cases[] = {
+      {Deck{.ground = "0\n1\n7\n6 1\n2.5 0.2\n0.45 0.4 0.1\n"}, " Leaf angle distribution !\n"},
+      {Deck{.band = "-1\n0.35\n", .ground = "0\n1\n9\n2 0.95 45 0.3\n40 0.015 1.5 1 0.2\n"},
+       " AKBRDF: wavelength out of range\n"},
+  };
+  for (const Case& c : cases) {
+    const auto s = testing::run_deck(c.deck.str());
+    EXPECT_EQ(s.status, 0) << s.errors;
+    EXPECT_EQ(s.report, c.report);
+    EXPECT_EQ(s.errors, "");
+  }
 }
 
 TEST(Bidirectional, CorrectionWithoutSolutionSaysSo) {

@@ -425,7 +425,7 @@ TEST(BidirectionalGround, ModelParameterLayouts) {
   EXPECT_EQ(iapi->run->cfg.brdf.leaf_distribution, 3);
   EXPECT_EQ(iapi->run->cfg.brdf.rs, 0.1f);
 
-  auto kuusk = read_deck(Deck{.ground = "0\n1\n9\n2 0.95 45 0.3\n40 0.015 1.5 0.1 0.2\n"}.str());
+  auto kuusk = read_deck(Deck{.ground = "0\n1\n9\n2 0.95 45 0.3\n40 0.015 1.5 1.0 0.2\n"}.str());
   EXPECT_EQ(kuusk->run->cfg.brdf.thm, 45.0f);
   EXPECT_EQ(kuusk->run->cfg.brdf.rsl1, 0.2f);
 
@@ -477,7 +477,7 @@ TEST(SurfacePolarization, OptionalRecordAndItsDefaults) {
   EXPECT_EQ(ocean->run->derived.rel_azimuth_deg, -90.0f);  // signed: 0 - 90
 
   auto kuusk = read_deck(
-      Deck{.ground = "0\n1\n9\n2 0.95 45 0.3\n40 0.015 1.5 0.1 0.2\n", .polarization = "7\n"}
+      Deck{.ground = "0\n1\n9\n2 0.95 45 0.3\n40 0.015 1.5 1.0 0.2\n", .polarization = "7\n"}
           .str());
   EXPECT_EQ(kuusk->run->cfg.surf_pol_code, 2);
   EXPECT_EQ(kuusk->run->cfg.veg_fraction, 0.0f);
@@ -657,6 +657,9 @@ INSTANTIATE_TEST_SUITE_P(
                      .ground = "0\n1\n2\n1 1 1\n1.5 0.2 0.1 0\n0.9 0.1 0\n"}
                     .str(),
                 "record 12", "up to 1.57 rad"},
+        BadCase{"Kuusk leaves all in one direction",
+                Deck{.ground = "0\n1\n9\n2 1 45 0.3\n40 0.015 1.5 1 0.2\n"}.str(),
+                "record 12 (Kuusk", "eps"},
         BadCase{"negative pigment", Deck{.ground = "0\n1\n6\n5 45 35 -0.3\n"}.str(), "record 12",
                 "pigment concentration must not be negative"},
         BadCase{"calm glint", Deck{.polarization = "3\n0 30\n"}.str(), "record 14",

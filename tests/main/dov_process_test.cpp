@@ -131,12 +131,6 @@ TEST(DovProcess, EveryExampleDeckRunsToAFramedReport) {
     ++decks;
     const std::string name = entry.path().filename().string();
     Outcome o = run_dov(entry.path());
-    if (name == "07_noaa_desert_kuusk.deck") {
-      // The canopy models are not built yet: a clear refusal, not a report.
-      EXPECT_EQ(o.status, 2) << name;
-      EXPECT_NE(o.err.find("Kuusk canopy model) is not available"), std::string::npos) << o.err;
-      continue;
-    }
     EXPECT_EQ(o.status, 0) << name << "\n" << o.err;
     EXPECT_EQ(o.err, "") << name;
     expect_report_form(o.out, name);

@@ -246,7 +246,7 @@ TEST(BrdfProducts, UserTablesAreInterpolatedAtTheRowCosineAndTheGaussAzimuth) {
 
 TEST(MakeBrdfModel, CodesWithoutAModelAreRejected) {
   const BrdfParams p;
-  for (int code : {-1, 0, 9, 11}) {
+  for (int code : {-1, 0, 11}) {
     EXPECT_THROW(make_brdf_model(code, p, 0.0f), std::invalid_argument) << code;
   }
   for (int code : {1, 2, 3, 4, 5, 7, 8, 10}) EXPECT_FALSE(make_brdf_model(code, p, 0.0f)->spectral());
