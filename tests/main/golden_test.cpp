@@ -39,11 +39,11 @@ std::string writer_of(const std::string& name) {
   return name == "mie_file_read" ? "mie_lognormal_save" : "";
 }
 
-SceneResult run_here(const std::string& name) {
+SceneResult run_here(const std::string& name, int threads = 0) {
   std::istringstream in(read_file(golden_dir / (name + ".deck")));
   std::ostringstream out, err;
   SceneResult r;
-  r.status = run_scene(in, out, err);
+  r.status = run_scene(in, out, err, threads);
   r.report = out.str();
   r.errors = err.str();
   return r;
@@ -65,6 +65,26 @@ TEST_P(Golden, ReportIsUnchanged) {
 
 INSTANTIATE_TEST_SUITE_P(Corpus, Golden, ::testing::ValuesIn(golden_names()),
                          [](const auto& info) { return info.param; });
+
+// A few decks of the parallel stages' main cases (several wavelengths, a plane,
+// an aerosol profile, a correction, a Mie file) give the same report on one
+// thread and on several.
+TEST(GoldenThreads, ReportDoesNotDependOnTheThreadCount) {
+  for (const std::string name :
+       {"band_tm3_standard", "aer_profile_plane", "ex04_user_contents_plane_correction",
+        "ex05_aerosol_profile_ground_sensor_ocean", "mie_file_read", "aer_profile_satellite"}) {
+    ScratchDir scratch;
+    if (const std::string w = writer_of(name); !w.empty()) {
+      ASSERT_EQ(run_here(w, 1).status, 0);
+    }
+    const std::string golden = read_file(golden_dir / (name + ".report"));
+    for (int threads : {1, 3, 16}) {
+      const SceneResult r = run_here(name, threads);
+      EXPECT_EQ(r.status, 0) << name << ", " << threads << " threads: " << r.errors;
+      EXPECT_TRUE(r.report == golden) << name << " differs on " << threads << " threads";
+    }
+  }
+}
 
 }  // namespace
 }  // namespace dov::testing
