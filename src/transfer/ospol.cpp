@@ -7,6 +7,7 @@
 #include "transfer/layer_integration.h"
 #include "transfer/layering.h"
 #include "transfer/os.h"
+#include "transfer/ospol_sources.h"
 #include "util/constants.h"
 
 namespace dov {
@@ -226,19 +227,14 @@ bool ospol(int profile_flag, float tau_aer, float tau_ray, float ssa, float tau_
   PolKernels kp(hc, n_quad);
   Component I(hc, n_layers), Q(hc, n_layers), U(hc, n_layers);
   Component* const stokes[3] = {&I, &Q, &U};
-  // Combined kernels at every boundary k: aer_scat(k) x aerosol kernel +
-  // ray_share(k) x molecular kernel, built once per Fourier term.
-  struct Combined {
-    explicit Combined(int hc)
-        : II(0, hc, -hc, hc),
-          QI(0, hc, -hc, hc),
-          UI(0, hc, -hc, hc),
-          QQ(0, hc, -hc, hc),
-          QU(0, hc, -hc, hc),
-          UU(0, hc, -hc, hc) {}
-    DynOffsetArray2<double> II, QI, UI, QQ, QU, UU;
-  };
-  std::vector<Combined> combined(static_cast<std::size_t>(n_layers + 1), Combined(hc));
+  // The aerosol and molecular kernels of the term by lane; a boundary k
+  // combines them as aer_scat(k) x aerosol kernel + ray_share(k) x molecular
+  // kernel (the molecular kernel is 0 above s = 2).
+  LaneKernels lanes_aer(hc), lanes_mol(hc);
+  std::vector<double> lane_sums(static_cast<std::size_t>(6 * lanes_aer.width()));
+  std::vector<double> w_l(static_cast<std::size_t>(hc)), i_p(w_l), i_m(w_l), q_p(w_l), q_m(w_l),
+      u_p(w_l), u_m(w_l);
+  for (int l = 1; l <= hc; ++l) w_l[static_cast<std::size_t>(l - 1)] = cos_weights(l);
   DynOffsetArray2<double> m_II(0, hc, -hc, hc), m_QI(0, hc, -hc, hc), m_UI(0, hc, -hc, hc),
       m_QQ(0, hc, -hc, hc), m_QU(0, hc, -hc, hc), m_UU(0, hc, -hc, hc);
   const DynOffsetArray2<double> trans = layer_transmissions(bnd, nl, hc, dir_grid);
@@ -252,18 +248,31 @@ bool ospol(int profile_flag, float tau_aer, float tau_ray, float ssa, float tau_
   const double e = 3.0 * b;
   const int max_order = rec.multorder.max_order;
 
-  auto combine = [&](int k) {
-    const double y = bnd.aer_scat(k);
-    const double x = bnd.ray_share(k);
-    Combined& A = combined[static_cast<std::size_t>(k)];
-    for (int j = -hc; j <= hc; ++j) {
-      for (int a = 0; a <= hc; ++a) {
-        A.II(a, j) = y * kp.bp(a, j) + x * m_II(a, j);
-        A.QI(a, j) = y * kp.gr(a, j) + x * m_QI(a, j);
-        A.UI(a, j) = y * kp.gt(a, j) + x * m_UI(a, j);
-        A.QQ(a, j) = y * kp.arr(a, j) + x * m_QQ(a, j);
-        A.QU(a, j) = y * kp.art(a, j) + x * m_QU(a, j);
-        A.UU(a, j) = y * kp.att(a, j) + x * m_UU(a, j);
+  // The 18 lane views of the six kernels (see LaneKernel).
+  auto fill_lanes = [hc](LaneKernels& L, const DynOffsetArray2<double>& II,
+                         const DynOffsetArray2<double>& QI, const DynOffsetArray2<double>& UI,
+                         const DynOffsetArray2<double>& QQ, const DynOffsetArray2<double>& QU,
+                         const DynOffsetArray2<double>& UU) {
+    for (int l = 1; l <= hc; ++l) {
+      for (int j = 1; j <= hc; ++j) {
+        L.at(II_rp, l, j) = II(l, j);
+        L.at(II_rm, l, j) = II(l, -j);
+        L.at(QI_cp, l, j) = QI(j, l);
+        L.at(QI_cm, l, j) = QI(j, -l);
+        L.at(UI_cp, l, j) = UI(j, l);
+        L.at(UI_cm, l, j) = UI(j, -l);
+        L.at(QI_rp, l, j) = QI(l, j);
+        L.at(QI_rm, l, j) = QI(l, -j);
+        L.at(QQ_rp, l, j) = QQ(l, j);
+        L.at(QQ_rm, l, j) = QQ(l, -j);
+        L.at(QU_rp, l, j) = QU(l, j);
+        L.at(QU_rm, l, j) = QU(l, -j);
+        L.at(UI_rp, l, j) = UI(l, j);
+        L.at(UI_rm, l, j) = UI(l, -j);
+        L.at(QU_cp, l, j) = QU(j, l);
+        L.at(QU_cm, l, j) = QU(j, -l);
+        L.at(UU_rp, l, j) = UU(l, j);
+        L.at(UU_rm, l, j) = UU(l, -j);
       }
     }
   };
@@ -291,6 +300,8 @@ bool ospol(int profile_flag, float tau_aer, float tau_ray, float ssa, float tau_
         }
       }
     }
+    fill_lanes(lanes_aer, kp.bp, kp.gr, kp.gt, kp.arr, kp.art, kp.att);
+    if (molecular) fill_lanes(lanes_mol, m_II, m_QI, m_UI, m_QQ, m_QU, m_UU);
     for (Component* X : stokes) X->total.fill(0.0f);
     // The intensity of the azimuth-independent term carries the energy budget
     // of the orders (the polarized couplings add no energy over all directions).
@@ -299,12 +310,15 @@ bool ospol(int profile_flag, float tau_aer, float tau_ray, float ssa, float tau_
 
     // First order: the unpolarized direct beam scattered at every boundary.
     for (int k = 0; k <= nl; ++k) {
-      combine(k);
-      const Combined& A = combined[static_cast<std::size_t>(k)];
+      const double y = bnd.aer_scat(k);
+      const double x = bnd.ray_share(k);
       for (int j = -hc; j <= hc; ++j) {
-        I.source(j, k) = round32(A.II(0, j) * bnd.beam(k));
-        Q.source(j, k) = round32(A.QI(0, j) * bnd.beam(k));
-        U.source(j, k) = round32(-A.UI(0, j) * bnd.beam(k));
+        const double A_II = y * kp.bp(0, j) + x * m_II(0, j);
+        const double A_QI = y * kp.gr(0, j) + x * m_QI(0, j);
+        const double A_UI = y * kp.gt(0, j) + x * m_UI(0, j);
+        I.source(j, k) = round32(A_II * bnd.beam(k));
+        Q.source(j, k) = round32(A_QI * bnd.beam(k));
+        U.source(j, k) = round32(-A_UI * bnd.beam(k));
       }
     }
     if (watched) series.source(1, source_energy(I.source, bnd, nl, hc, cos_weights));
@@ -322,36 +336,30 @@ bool ospol(int profile_flag, float tau_aer, float tau_ray, float ssa, float tau_
     }
 
     for (int g = 2;; ++g) {
+      // Above s = 2 the combined kernel is y K alone: y K + x 0 differs from
+      // it at most in the sign of a zero product, which no sum below can see.
       for (int k = 0; k <= nl; ++k) {
-        const Combined& A = combined[static_cast<std::size_t>(k)];
-        const auto &A_II = A.II, &A_QI = A.QI, &A_UI = A.UI, &A_QQ = A.QQ, &A_QU = A.QU,
-                   &A_UU = A.UU;
+        for (int l = 1; l <= hc; ++l) {
+          const std::size_t i = static_cast<std::size_t>(l - 1);
+          i_p[i] = I.field(l, k);
+          i_m[i] = I.field(-l, k);
+          q_p[i] = Q.field(l, k);
+          q_m[i] = Q.field(-l, k);
+          u_p[i] = U.field(l, k);
+          u_m[i] = U.field(-l, k);
+        }
+        ospol_boundary_sums(lanes_aer, lanes_mol, molecular, bnd.aer_scat(k), bnd.ray_share(k),
+                            w_l.data(), i_p.data(), i_m.data(), q_p.data(), q_m.data(), u_p.data(),
+                            u_m.data(), lane_sums.data());
+        const double* sums = lane_sums.data();
+        const int n = lanes_aer.width();
         for (int j = 1; j <= hc; ++j) {
-          double si_p = 0, si_m = 0, sq_p = 0, sq_m = 0, su_p = 0, su_m = 0;
-          for (int l = 1; l <= hc; ++l) {
-            const double w = cos_weights(l);
-            const double Ip = I.field(l, k), Im = I.field(-l, k);
-            const double Qp = Q.field(l, k), Qm = Q.field(-l, k);
-            const double Up = U.field(l, k), Um = U.field(-l, k);
-            si_p += w * (A_II(l, j) * Ip + A_II(l, -j) * Im + A_QI(j, l) * Qp + A_QI(j, -l) * Qm -
-                         A_UI(j, l) * Up - A_UI(j, -l) * Um);
-            si_m += w * (A_II(l, -j) * Ip + A_II(l, j) * Im + A_QI(j, -l) * Qp + A_QI(j, l) * Qm +
-                         A_UI(j, -l) * Up + A_UI(j, l) * Um);
-            sq_p += w * (A_QI(l, j) * Ip + A_QI(l, -j) * Im + A_QQ(l, j) * Qp + A_QQ(l, -j) * Qm -
-                         A_QU(l, j) * Up + A_QU(l, -j) * Um);
-            sq_m += w * (A_QI(l, -j) * Ip + A_QI(l, j) * Im + A_QQ(l, -j) * Qp + A_QQ(l, j) * Qm -
-                         A_QU(l, -j) * Up + A_QU(l, j) * Um);
-            su_p += w * (A_UI(l, j) * Ip - A_UI(l, -j) * Im + A_QU(j, l) * Qp + A_QU(j, -l) * Qm -
-                         A_UU(l, j) * Up - A_UU(l, -j) * Um);
-            su_m += w * (A_UI(l, -j) * Ip - A_UI(l, j) * Im - A_QU(j, -l) * Qp - A_QU(j, l) * Qm -
-                         A_UU(l, -j) * Up - A_UU(l, j) * Um);
-          }
-          I.source(j, k) = round32(flush30(si_p));
-          I.source(-j, k) = round32(flush30(si_m));
-          Q.source(j, k) = round32(flush30(sq_p));
-          Q.source(-j, k) = round32(flush30(sq_m));
-          U.source(j, k) = round32(flush30(-su_p));
-          U.source(-j, k) = round32(flush30(-su_m));
+          I.source(j, k) = round32(flush30(sums[j - 1]));
+          I.source(-j, k) = round32(flush30(sums[n + j - 1]));
+          Q.source(j, k) = round32(flush30(sums[2 * n + j - 1]));
+          Q.source(-j, k) = round32(flush30(sums[3 * n + j - 1]));
+          U.source(j, k) = round32(flush30(-sums[4 * n + j - 1]));
+          U.source(-j, k) = round32(flush30(-sums[5 * n + j - 1]));
         }
       }
       if (watched) series.source(g, source_energy(I.source, bnd, nl, hc, cos_weights));
