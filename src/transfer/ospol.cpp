@@ -160,27 +160,23 @@ void kernelpol(int s, int half_count, GridRef dir_grid, const DoviPolar& dovi_po
     kp.R2(j) = R(j, 2);
     kp.T2(j) = T(j, 2);
   }
-  for (int j = -hc; j <= hc; ++j) {
-    for (int k = 0; k <= hc; ++k) {
-      double bp = 0.0, gr = 0.0, gt = 0.0, arr = 0.0, art = 0.0, att = 0.0;
-      for (int m = s; m <= l_last; ++m) {
-        const double beta = dovi_polar.coef_beta(m);
-        const double gamma = dovi_polar.coef_gamma(m);
-        const double alpha = dovi_polar.coef_alpha(m);
-        const double zeta = dovi_polar.coef_zeta(m);
-        bp += beta * P(k, m) * P(j, m);
-        gr += gamma * P(k, m) * R(j, m);
-        gt += gamma * P(k, m) * T(j, m);
-        arr += alpha * R(k, m) * R(j, m) + zeta * T(k, m) * T(j, m);
-        art += alpha * T(k, m) * R(j, m) + zeta * R(k, m) * T(j, m);
-        att += alpha * T(k, m) * T(j, m) + zeta * R(k, m) * R(j, m);
-      }
-      kp.bp(k, j) = flush30(bp);
-      kp.gr(k, j) = flush30(gr);
-      kp.gt(k, j) = flush30(gt);
-      kp.arr(k, j) = flush30(arr);
-      kp.art(k, j) = flush30(art);
-      kp.att(k, j) = flush30(att);
+  // The sums for all j of a row k at once, four directions at a time.
+  const int n_dir = 2 * hc + 1;
+  const int stride = static_cast<int>(&P(-hc, 1) - &P(-hc, 0));
+  std::vector<double> sums(static_cast<std::size_t>(6 * n_dir));
+  for (int k = 0; k <= hc; ++k) {
+    kernel_sums(n_dir, stride, &P(-hc, 0), &R(-hc, 0), &T(-hc, 0), &P(k, 0), &R(k, 0), &T(k, 0),
+                &dovi_polar.coef_beta(0), &dovi_polar.coef_gamma(0), &dovi_polar.coef_alpha(0),
+                &dovi_polar.coef_zeta(0), s, l_last, sums.data());
+    for (int j = -hc; j <= hc; ++j) {
+      const std::size_t i = static_cast<std::size_t>(j + hc);
+      const std::size_t n = static_cast<std::size_t>(n_dir);
+      kp.bp(k, j) = flush30(sums[i]);
+      kp.gr(k, j) = flush30(sums[n + i]);
+      kp.gt(k, j) = flush30(sums[2 * n + i]);
+      kp.arr(k, j) = flush30(sums[3 * n + i]);
+      kp.art(k, j) = flush30(sums[4 * n + i]);
+      kp.att(k, j) = flush30(sums[5 * n + i]);
     }
   }
 }

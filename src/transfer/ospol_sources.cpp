@@ -10,6 +10,11 @@ namespace {
 // loaded and stored without an alignment requirement.
 typedef double Lanes4 __attribute__((vector_size(32)));
 
+// A value in all four lanes (written out: a helper returning a vector would
+// cross the AVX2 and the baseline calling conventions).
+#define DOV_BROADCAST(v) \
+  Lanes4 { (v), (v), (v), (v) }
+
 }  // namespace
 
 // Built for AVX2 and for the baseline x86-64; the loader picks the version
@@ -69,7 +74,65 @@ __attribute__((target_clones("avx2", "default"))) void ospol_boundary_sums(
     }
   }
   for (int q = 0; q < 6; ++q) std::memcpy(sums + q * 4 * nv, acc[q], sizeof(Lanes4) * nv);
-#undef DOV_BROADCAST
+}
+
+__attribute__((target_clones("avx2", "default"))) void kernel_sums(
+    int n_dir, int stride, const double* P, const double* R, const double* T, const double* pk,
+    const double* rk, const double* tk, const float* beta, const float* gamma, const float* alpha,
+    const float* zeta, int m_first, int m_last, double* sums) {
+  double* const bp = sums;
+  double* const gr = sums + n_dir;
+  double* const gt = sums + 2 * n_dir;
+  double* const arr = sums + 3 * n_dir;
+  double* const art = sums + 4 * n_dir;
+  double* const att = sums + 5 * n_dir;
+  for (int j = 0; j < 6 * n_dir; ++j) sums[j] = 0.0;
+  const int n_vec = n_dir / 4 * 4;
+  for (int m = m_first; m <= m_last; ++m) {
+    const double* Pm = P + static_cast<std::ptrdiff_t>(m) * stride;
+    const double* Rm = R + static_cast<std::ptrdiff_t>(m) * stride;
+    const double* Tm = T + static_cast<std::ptrdiff_t>(m) * stride;
+    const double Pk = pk[static_cast<std::ptrdiff_t>(m) * stride];
+    const double Rk = rk[static_cast<std::ptrdiff_t>(m) * stride];
+    const double Tk = tk[static_cast<std::ptrdiff_t>(m) * stride];
+    const double b = beta[m], g = gamma[m], a = alpha[m], z = zeta[m];
+    const double bP = b * Pk, gP = g * Pk, aR = a * Rk, zT = z * Tk, aT = a * Tk, zR = z * Rk;
+    const Lanes4 vbP = DOV_BROADCAST(bP), vgP = DOV_BROADCAST(gP), vaR = DOV_BROADCAST(aR),
+                 vzT = DOV_BROADCAST(zT), vaT = DOV_BROADCAST(aT), vzR = DOV_BROADCAST(zR);
+    int j = 0;
+    for (; j < n_vec; j += 4) {
+      Lanes4 p, r, t, s0, s1, s2, s3, s4, s5;
+      std::memcpy(&p, Pm + j, sizeof p);
+      std::memcpy(&r, Rm + j, sizeof r);
+      std::memcpy(&t, Tm + j, sizeof t);
+      std::memcpy(&s0, bp + j, sizeof s0);
+      std::memcpy(&s1, gr + j, sizeof s1);
+      std::memcpy(&s2, gt + j, sizeof s2);
+      std::memcpy(&s3, arr + j, sizeof s3);
+      std::memcpy(&s4, art + j, sizeof s4);
+      std::memcpy(&s5, att + j, sizeof s5);
+      s0 += vbP * p;
+      s1 += vgP * r;
+      s2 += vgP * t;
+      s3 += vaR * r + vzT * t;
+      s4 += vaT * r + vzR * t;
+      s5 += vaT * t + vzR * r;
+      std::memcpy(bp + j, &s0, sizeof s0);
+      std::memcpy(gr + j, &s1, sizeof s1);
+      std::memcpy(gt + j, &s2, sizeof s2);
+      std::memcpy(arr + j, &s3, sizeof s3);
+      std::memcpy(art + j, &s4, sizeof s4);
+      std::memcpy(att + j, &s5, sizeof s5);
+    }
+    for (; j < n_dir; ++j) {
+      bp[j] += bP * Pm[j];
+      gr[j] += gP * Rm[j];
+      gt[j] += gP * Tm[j];
+      arr[j] += aR * Rm[j] + zT * Tm[j];
+      art[j] += aT * Rm[j] + zR * Tm[j];
+      att[j] += aT * Tm[j] + zR * Rm[j];
+    }
+  }
 }
 
 }  // namespace dov

@@ -73,4 +73,17 @@ void ospol_boundary_sums(const LaneKernels& K, const LaneKernels& M, bool molecu
                          const double* q_p, const double* q_m, const double* u_p, const double* u_m,
                          double* sums);
 
+// The six kernel sums of kernelpol at row k for every direction j of a
+// column of n_dir values (j from the first direction up): for m = m_first..m_last
+//   bp += beta P(k) P(j),  gr += gamma P(k) R(j),  gt += gamma P(k) T(j),
+//   arr += alpha R(k) R(j) + zeta T(k) T(j),  art += alpha T(k) R(j) + zeta R(k) T(j),
+//   att += alpha T(k) T(j) + zeta R(k) R(j),
+// the products formed left to right as written. P, R, T point at degree 0 of
+// direction j = first; `stride` separates degrees; pk, rk, tk at degree 0 of
+// row k. Coefficients by degree from 0; sums[0..5] each n_dir values.
+void kernel_sums(int n_dir, int stride, const double* P, const double* R, const double* T,
+                 const double* pk, const double* rk, const double* tk, const float* beta,
+                 const float* gamma, const float* alpha, const float* zeta, int m_first, int m_last,
+                 double* sums);
+
 }  // namespace dov
