@@ -376,7 +376,7 @@ bool read_and_prepare(Run& run, DeckReader& deck, bool atmospheric_functions) {
   deck.read_aerosol_model(run);
   aeroso(c.aer_model, c.mix_fractions, d.cos_scatter, run.dovi_disc.wl_disc, c.mie_file, d.pol_mode,
          run.dovi_aer, run.dovi_phase, run.dovi_coef, run.dovi_aerbas, run.mie_in, run.num_quad,
-         run.report);
+         run.report, run.threads);
   if (deck.read_aerosol_amount(run)) {
     c.aod550 = oda550(c.aer_model, c.visibility, run.dovi_atm, run.dovi_del);
   }
