@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "util/simd.h"
+
 // The vector helpers below are always inlined: no vector crosses a call, so
 // the note that AVX vectors are passed differently without AVX does not apply.
 #pragma GCC diagnostic ignored "-Wpsabi"
@@ -138,17 +140,18 @@ inline __attribute__((always_inline)) void integrate(const DynOffsetArray2<T>& J
 
 }  // namespace
 
-__attribute__((target_clones("avx2", "default"))) void integrate_layers(
-    const DynOffsetArray2<float>& J, const LayerProfile& bounds,
-    const DynOffsetArray2<double>& trans, int n_layers, int half_count, GridRef dir_grid,
-    bool flush, DynOffsetArray2<float>& i) {
+DOV_VECTOR_CLONES void integrate_layers(const DynOffsetArray2<float>& J, const LayerProfile& bounds,
+                                        const DynOffsetArray2<double>& trans, int n_layers,
+                                        int half_count, GridRef dir_grid, bool flush,
+                                        DynOffsetArray2<float>& i) {
   integrate(J, bounds, trans, n_layers, half_count, dir_grid, flush, i);
 }
 
-__attribute__((target_clones("avx2", "default"))) void integrate_layers(
-    const DynOffsetArray2<double>& J, const LayerProfile& bounds,
-    const DynOffsetArray2<double>& trans, int n_layers, int half_count, GridRef dir_grid,
-    bool flush, DynOffsetArray2<double>& i) {
+DOV_VECTOR_CLONES void integrate_layers(const DynOffsetArray2<double>& J,
+                                        const LayerProfile& bounds,
+                                        const DynOffsetArray2<double>& trans, int n_layers,
+                                        int half_count, GridRef dir_grid, bool flush,
+                                        DynOffsetArray2<double>& i) {
   integrate(J, bounds, trans, n_layers, half_count, dir_grid, flush, i);
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "util/simd.h"
+
 namespace dov {
 
 namespace {
@@ -17,13 +19,12 @@ typedef double Lanes4 __attribute__((vector_size(32)));
 
 }  // namespace
 
-// Built for AVX2 and for the baseline x86-64; the loader picks the version
-// the processor runs. Both do the same double operations in the same order
-// (no fused multiply-add), so that the sums do not depend on the version.
-__attribute__((target_clones("avx2", "default"))) void ospol_boundary_sums(
-    const LaneKernels& K, const LaneKernels& M, bool molecular, double y, double x, const double* w,
-    const double* i_p, const double* i_m, const double* q_p, const double* q_m, const double* u_p,
-    const double* u_m, double* sums) {
+// Built for AVX2 and for the baseline x86-64 (util/simd.h).
+DOV_VECTOR_CLONES void ospol_boundary_sums(const LaneKernels& K, const LaneKernels& M,
+                                           bool molecular, double y, double x, const double* w,
+                                           const double* i_p, const double* i_m, const double* q_p,
+                                           const double* q_m, const double* u_p, const double* u_m,
+                                           double* sums) {
   // A value in all four lanes (written out: a helper returning a vector
   // would cross the AVX2 and the baseline calling conventions).
 #define DOV_BROADCAST(v) \
@@ -76,10 +77,11 @@ __attribute__((target_clones("avx2", "default"))) void ospol_boundary_sums(
   for (int q = 0; q < 6; ++q) std::memcpy(sums + q * 4 * nv, acc[q], sizeof(Lanes4) * nv);
 }
 
-__attribute__((target_clones("avx2", "default"))) void kernel_sums(
-    int n_dir, int stride, const double* P, const double* R, const double* T, const double* pk,
-    const double* rk, const double* tk, const float* beta, const float* gamma, const float* alpha,
-    const float* zeta, int m_first, int m_last, double* sums) {
+DOV_VECTOR_CLONES void kernel_sums(int n_dir, int stride, const double* P, const double* R,
+                                   const double* T, const double* pk, const double* rk,
+                                   const double* tk, const float* beta, const float* gamma,
+                                   const float* alpha, const float* zeta, int m_first, int m_last,
+                                   double* sums) {
   double* const bp = sums;
   double* const gr = sums + n_dir;
   double* const gt = sums + 2 * n_dir;
