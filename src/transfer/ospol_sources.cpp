@@ -12,10 +12,70 @@ namespace {
 // loaded and stored without an alignment requirement.
 typedef double Lanes4 __attribute__((vector_size(32)));
 
+// The vector helpers stay inside one function: no vector crosses a call.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 // A value in all four lanes (written out: a helper returning a vector would
 // cross the AVX2 and the baseline calling conventions).
 #define DOV_BROADCAST(v) \
   Lanes4 { (v), (v), (v), (v) }
+
+}  // namespace
+
+namespace {
+
+// The sums of ospol_boundary_sums for lane group v (directions 4v+1..4v+4),
+// direction l = 1..half_count in order; the three pairs of sums that share
+// their kernels one after the other.
+template <bool Molecular>
+inline __attribute__((always_inline)) void boundary_sums_of_group(
+    const LaneKernels& K, const LaneKernels& M, int v, double y, double x, const double* w,
+    const double* i_p, const double* i_m, const double* q_p, const double* q_m, const double* u_p,
+    const double* u_m, Lanes4 (&out)[6]) {
+  const int hc = K.half_count();
+  const std::ptrdiff_t view = static_cast<std::ptrdiff_t>(hc) * K.width();  // between views
+  const Lanes4 vy = DOV_BROADCAST(y), vx = DOV_BROADCAST(x);
+  Lanes4 s[6];
+  for (int q = 0; q < 6; ++q) s[q] = DOV_BROADCAST(0.0);
+  for (int l = 1; l <= hc; ++l) {
+    const double* k = K.row(0, l) + 4 * v;
+    const double* m = M.row(0, l) + 4 * v;
+    auto a = [&](int n) {
+      Lanes4 kv;
+      std::memcpy(&kv, k + n * view, sizeof kv);
+      if constexpr (Molecular) {
+        Lanes4 mv;
+        std::memcpy(&mv, m + n * view, sizeof mv);
+        return vy * kv + vx * mv;
+      } else {
+        return vy * kv;
+      }
+    };
+    const Lanes4 vw = DOV_BROADCAST(w[l - 1]);
+    const Lanes4 Ip = DOV_BROADCAST(i_p[l - 1]), Im = DOV_BROADCAST(i_m[l - 1]);
+    const Lanes4 Qp = DOV_BROADCAST(q_p[l - 1]), Qm = DOV_BROADCAST(q_m[l - 1]);
+    const Lanes4 Up = DOV_BROADCAST(u_p[l - 1]), Um = DOV_BROADCAST(u_m[l - 1]);
+    {
+      const Lanes4 rp = a(II_rp), rm = a(II_rm), cp = a(QI_cp), cm = a(QI_cm), dp = a(UI_cp),
+                   dm = a(UI_cm);
+      s[0] += vw * (rp * Ip + rm * Im + cp * Qp + cm * Qm - dp * Up - dm * Um);
+      s[1] += vw * (rm * Ip + rp * Im + cm * Qp + cp * Qm + dm * Up + dp * Um);
+    }
+    {
+      const Lanes4 rp = a(QI_rp), rm = a(QI_rm), qp = a(QQ_rp), qm = a(QQ_rm), up = a(QU_rp),
+                   um = a(QU_rm);
+      s[2] += vw * (rp * Ip + rm * Im + qp * Qp + qm * Qm - up * Up + um * Um);
+      s[3] += vw * (rm * Ip + rp * Im + qm * Qp + qp * Qm - um * Up + up * Um);
+    }
+    {
+      const Lanes4 rp = a(UI_rp), rm = a(UI_rm), cp = a(QU_cp), cm = a(QU_cm), up = a(UU_rp),
+                   um = a(UU_rm);
+      s[4] += vw * (rp * Ip - rm * Im + cp * Qp + cm * Qm - up * Up - um * Um);
+      s[5] += vw * (rm * Ip - rp * Im - cm * Qp - cp * Qm - um * Up - up * Um);
+    }
+  }
+  for (int q = 0; q < 6; ++q) out[q] = s[q];
+}
 
 }  // namespace
 
@@ -25,56 +85,16 @@ DOV_VECTOR_CLONES void ospol_boundary_sums(const LaneKernels& K, const LaneKerne
                                            const double* i_p, const double* i_m, const double* q_p,
                                            const double* q_m, const double* u_p, const double* u_m,
                                            double* sums) {
-  // A value in all four lanes (written out: a helper returning a vector
-  // would cross the AVX2 and the baseline calling conventions).
-#define DOV_BROADCAST(v) \
-  Lanes4 { (v), (v), (v), (v) }
   const int nv = K.width() / 4;
-  const int hc = K.half_count();
-  Lanes4 acc[6][LaneKernels::max_half_count / 4];  // the six sums by lane group
-  for (int q = 0; q < 6; ++q) {
-    for (int v = 0; v < nv; ++v) acc[q][v] = Lanes4{0.0, 0.0, 0.0, 0.0};
-  }
-  const Lanes4 vy = DOV_BROADCAST(y), vx = DOV_BROADCAST(x);
-  for (int l = 1; l <= hc; ++l) {
-    const Lanes4 vw = DOV_BROADCAST(w[l - 1]);
-    const Lanes4 Ip = DOV_BROADCAST(i_p[l - 1]), Im = DOV_BROADCAST(i_m[l - 1]);
-    const Lanes4 Qp = DOV_BROADCAST(q_p[l - 1]), Qm = DOV_BROADCAST(q_m[l - 1]);
-    const Lanes4 Up = DOV_BROADCAST(u_p[l - 1]), Um = DOV_BROADCAST(u_m[l - 1]);
-    const double* k[n_lane_kernels];
-    const double* m[n_lane_kernels];
-    for (int n = 0; n < n_lane_kernels; ++n) {
-      k[n] = K.row(n, l);
-      m[n] = M.row(n, l);
+  for (int v = 0; v < nv; ++v) {
+    Lanes4 out[6];
+    if (molecular) {
+      boundary_sums_of_group<true>(K, M, v, y, x, w, i_p, i_m, q_p, q_m, u_p, u_m, out);
+    } else {
+      boundary_sums_of_group<false>(K, M, v, y, x, w, i_p, i_m, q_p, q_m, u_p, u_m, out);
     }
-    for (int v = 0; v < nv; ++v) {
-      Lanes4 a[n_lane_kernels];
-      for (int n = 0; n < n_lane_kernels; ++n) {
-        Lanes4 kv;
-        std::memcpy(&kv, k[n] + 4 * v, sizeof kv);
-        if (molecular) {
-          Lanes4 mv;
-          std::memcpy(&mv, m[n] + 4 * v, sizeof mv);
-          a[n] = vy * kv + vx * mv;
-        } else {
-          a[n] = vy * kv;
-        }
-      }
-      acc[0][v] += vw * (a[II_rp] * Ip + a[II_rm] * Im + a[QI_cp] * Qp + a[QI_cm] * Qm -
-                         a[UI_cp] * Up - a[UI_cm] * Um);
-      acc[1][v] += vw * (a[II_rm] * Ip + a[II_rp] * Im + a[QI_cm] * Qp + a[QI_cp] * Qm +
-                         a[UI_cm] * Up + a[UI_cp] * Um);
-      acc[2][v] += vw * (a[QI_rp] * Ip + a[QI_rm] * Im + a[QQ_rp] * Qp + a[QQ_rm] * Qm -
-                         a[QU_rp] * Up + a[QU_rm] * Um);
-      acc[3][v] += vw * (a[QI_rm] * Ip + a[QI_rp] * Im + a[QQ_rm] * Qp + a[QQ_rp] * Qm -
-                         a[QU_rm] * Up + a[QU_rp] * Um);
-      acc[4][v] += vw * (a[UI_rp] * Ip - a[UI_rm] * Im + a[QU_cp] * Qp + a[QU_cm] * Qm -
-                         a[UU_rp] * Up - a[UU_rm] * Um);
-      acc[5][v] += vw * (a[UI_rm] * Ip - a[UI_rp] * Im - a[QU_cm] * Qp - a[QU_cp] * Qm -
-                         a[UU_rm] * Up - a[UU_rp] * Um);
-    }
+    for (int q = 0; q < 6; ++q) std::memcpy(sums + q * 4 * nv + 4 * v, &out[q], sizeof out[q]);
   }
-  for (int q = 0; q < 6; ++q) std::memcpy(sums + q * 4 * nv, acc[q], sizeof(Lanes4) * nv);
 }
 
 DOV_VECTOR_CLONES void kernel_sums(int n_dir, int stride, const double* P, const double* R,
