@@ -4,7 +4,7 @@
 // that could not be written, 5 for solvers that do not converge.
 //
 // Options: --threads N (also --threads=N), the threads of the run's parallel
-// stages; without it the environment variable DOV_THREADS, else every
+// stages; without it the environment variable DOV_THREADS (unless empty), else every
 // available core. The report does not depend on the count. Other arguments
 // are accepted and ignored.
 #include <cstdlib>
@@ -38,12 +38,7 @@ int bad_option(const std::string& what) {
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
-  int threads = 0;
-  if (const char* env = std::getenv("DOV_THREADS"); env != nullptr) {
-    const std::optional<int> n = parse_threads(env);
-    if (!n) return bad_option("DOV_THREADS (\"" + std::string(env) + "\")");
-    threads = *n;
-  }
+  std::optional<int> threads;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const char* value = nullptr;
@@ -55,9 +50,15 @@ int main(int argc, char** argv) {
     } else {
       continue;  // other arguments are accepted and ignored, as they always were
     }
-    const std::optional<int> n = parse_threads(value);
-    if (!n) return bad_option("--threads (\"" + std::string(value) + "\")");
-    threads = *n;
+    threads = parse_threads(value);
+    if (!threads) return bad_option("--threads (\"" + std::string(value) + "\")");
   }
-  return dov::run_scene(std::cin, std::cout, std::cerr, threads);
+  if (!threads) {
+    // An empty variable counts as unset.
+    if (const char* env = std::getenv("DOV_THREADS"); env != nullptr && *env != '\0') {
+      threads = parse_threads(env);
+      if (!threads) return bad_option("DOV_THREADS (\"" + std::string(env) + "\")");
+    }
+  }
+  return dov::run_scene(std::cin, std::cout, std::cerr, threads.value_or(0));
 }
