@@ -1,6 +1,7 @@
 #include "transfer/ospol_sources.h"
 
 #include <cstring>
+#include <vector>
 
 #include "util/simd.h"
 
@@ -108,52 +109,66 @@ DOV_VECTOR_CLONES void kernel_sums(int n_dir, int stride, const double* P, const
   double* const arr = sums + 3 * n_dir;
   double* const art = sums + 4 * n_dir;
   double* const att = sums + 5 * n_dir;
-  for (int j = 0; j < 6 * n_dir; ++j) sums[j] = 0.0;
-  const int n_vec = n_dir / 4 * 4;
+  // The row-k factors of each degree: beta P(k), gamma P(k), alpha R(k),
+  // zeta T(k), alpha T(k), zeta R(k).
+  const int n_m = m_last >= m_first ? m_last - m_first + 1 : 0;
+  std::vector<double> f(static_cast<std::size_t>(6 * n_m));
   for (int m = m_first; m <= m_last; ++m) {
-    const double* Pm = P + static_cast<std::ptrdiff_t>(m) * stride;
-    const double* Rm = R + static_cast<std::ptrdiff_t>(m) * stride;
-    const double* Tm = T + static_cast<std::ptrdiff_t>(m) * stride;
-    const double Pk = pk[static_cast<std::ptrdiff_t>(m) * stride];
-    const double Rk = rk[static_cast<std::ptrdiff_t>(m) * stride];
-    const double Tk = tk[static_cast<std::ptrdiff_t>(m) * stride];
+    const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(m) * stride;
+    const double Pk = pk[at], Rk = rk[at], Tk = tk[at];
     const double b = beta[m], g = gamma[m], a = alpha[m], z = zeta[m];
-    const double bP = b * Pk, gP = g * Pk, aR = a * Rk, zT = z * Tk, aT = a * Tk, zR = z * Rk;
-    const Lanes4 vbP = DOV_BROADCAST(bP), vgP = DOV_BROADCAST(gP), vaR = DOV_BROADCAST(aR),
-                 vzT = DOV_BROADCAST(zT), vaT = DOV_BROADCAST(aT), vzR = DOV_BROADCAST(zR);
-    int j = 0;
-    for (; j < n_vec; j += 4) {
-      Lanes4 p, r, t, s0, s1, s2, s3, s4, s5;
-      std::memcpy(&p, Pm + j, sizeof p);
-      std::memcpy(&r, Rm + j, sizeof r);
-      std::memcpy(&t, Tm + j, sizeof t);
-      std::memcpy(&s0, bp + j, sizeof s0);
-      std::memcpy(&s1, gr + j, sizeof s1);
-      std::memcpy(&s2, gt + j, sizeof s2);
-      std::memcpy(&s3, arr + j, sizeof s3);
-      std::memcpy(&s4, art + j, sizeof s4);
-      std::memcpy(&s5, att + j, sizeof s5);
-      s0 += vbP * p;
-      s1 += vgP * r;
-      s2 += vgP * t;
-      s3 += vaR * r + vzT * t;
-      s4 += vaT * r + vzR * t;
-      s5 += vaT * t + vzR * r;
-      std::memcpy(bp + j, &s0, sizeof s0);
-      std::memcpy(gr + j, &s1, sizeof s1);
-      std::memcpy(gt + j, &s2, sizeof s2);
-      std::memcpy(arr + j, &s3, sizeof s3);
-      std::memcpy(art + j, &s4, sizeof s4);
-      std::memcpy(att + j, &s5, sizeof s5);
+    double* fm = &f[static_cast<std::size_t>(6 * (m - m_first))];
+    fm[0] = b * Pk;
+    fm[1] = g * Pk;
+    fm[2] = a * Rk;
+    fm[3] = z * Tk;
+    fm[4] = a * Tk;
+    fm[5] = z * Rk;
+  }
+  const int n_vec = n_dir / 4 * 4;
+  for (int j = 0; j < n_vec; j += 4) {
+    Lanes4 s0 = DOV_BROADCAST(0.0), s1 = s0, s2 = s0, s3 = s0, s4 = s0, s5 = s0;
+    for (int m = m_first; m <= m_last; ++m) {
+      const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(m) * stride + j;
+      Lanes4 p, r, t;
+      std::memcpy(&p, P + at, sizeof p);
+      std::memcpy(&r, R + at, sizeof r);
+      std::memcpy(&t, T + at, sizeof t);
+      const double* fm = &f[static_cast<std::size_t>(6 * (m - m_first))];
+      const Lanes4 bP = DOV_BROADCAST(fm[0]), gP = DOV_BROADCAST(fm[1]), aR = DOV_BROADCAST(fm[2]),
+                   zT = DOV_BROADCAST(fm[3]), aT = DOV_BROADCAST(fm[4]), zR = DOV_BROADCAST(fm[5]);
+      s0 += bP * p;
+      s1 += gP * r;
+      s2 += gP * t;
+      s3 += aR * r + zT * t;
+      s4 += aT * r + zR * t;
+      s5 += aT * t + zR * r;
     }
-    for (; j < n_dir; ++j) {
-      bp[j] += bP * Pm[j];
-      gr[j] += gP * Rm[j];
-      gt[j] += gP * Tm[j];
-      arr[j] += aR * Rm[j] + zT * Tm[j];
-      art[j] += aT * Rm[j] + zR * Tm[j];
-      att[j] += aT * Tm[j] + zR * Rm[j];
+    std::memcpy(bp + j, &s0, sizeof s0);
+    std::memcpy(gr + j, &s1, sizeof s1);
+    std::memcpy(gt + j, &s2, sizeof s2);
+    std::memcpy(arr + j, &s3, sizeof s3);
+    std::memcpy(art + j, &s4, sizeof s4);
+    std::memcpy(att + j, &s5, sizeof s5);
+  }
+  for (int j = n_vec; j < n_dir; ++j) {
+    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0, s4 = 0.0, s5 = 0.0;
+    for (int m = m_first; m <= m_last; ++m) {
+      const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(m) * stride + j;
+      const double* fm = &f[static_cast<std::size_t>(6 * (m - m_first))];
+      s0 += fm[0] * P[at];
+      s1 += fm[1] * R[at];
+      s2 += fm[1] * T[at];
+      s3 += fm[2] * R[at] + fm[3] * T[at];
+      s4 += fm[4] * R[at] + fm[5] * T[at];
+      s5 += fm[4] * T[at] + fm[5] * R[at];
     }
+    bp[j] = s0;
+    gr[j] = s1;
+    gt[j] = s2;
+    arr[j] = s3;
+    art[j] = s4;
+    att[j] = s5;
   }
 }
 
