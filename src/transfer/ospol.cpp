@@ -97,6 +97,28 @@ void kernelpol(int s, int half_count, GridRef dir_grid, const DoviPolar& dovi_po
   // functions to build: every kernel is 0.
   const bool build = s <= top;
   if (build) {
+    // The recurrence factors of each degree l (the same for every direction):
+    // P(l+1) = (2l+1)/a (x P(l) - c/(2l+1) P(l-1)), a = sqrt((l+s+1)(l-s+1)),
+    // c = sqrt((l+s)(l-s)), with (l-s+1) the one 32-bit factor; R and T with
+    // w, D and q.
+    struct Recurrence {
+      double p_scale, p_back, w, q, D;
+    };
+    const int l_first = s > 2 ? s : 2;
+    std::vector<Recurrence> rec;
+    for (int l = l_first; l <= l_last - 1; ++l) {
+      const double two_l1 = 2 * l + 1;
+      const double lm = static_cast<float>(l - s + 1);
+      const double a = std::sqrt((l + s + 1) * lm);
+      const double c = std::sqrt(static_cast<double>((l + s) * (l - s)));
+      Recurrence f;
+      f.p_scale = two_l1 / a;
+      f.p_back = c / two_l1;
+      f.w = (l + 1.0) * two_l1 / std::sqrt((l - 1.0) * (l + 3.0) * (l + s + 1.0) * (l - s + 1.0));
+      f.q = std::sqrt((l + 2.0) * (l - 2.0) * (l + s) * (l - s)) / (two_l1 * l);
+      f.D = 2.0 * s / (l * (l + 1.0));
+      rec.push_back(f);
+    }
     for (int j = 0; j <= hc; ++j) {
       const double x = dir_grid(j);
       const double sin2 = 1.0 - x * x;
@@ -131,18 +153,11 @@ void kernelpol(int s, int half_count, GridRef dir_grid, const DoviPolar& dovi_po
         R(j, s) = flush30((1.0 + x * x) * v * K);
         T(j, s) = flush30(2.0 * v * x * K);
       }
-      for (int l = s > 2 ? s : 2; l <= l_last - 1; ++l) {
-        const double two_l1 = 2 * l + 1;
-        const double lm = static_cast<float>(l - s + 1);  // the one 32-bit factor
-        const double a = std::sqrt((l + s + 1) * lm);
-        const double c = std::sqrt(static_cast<double>((l + s) * (l - s)));
-        P(j, l + 1) = flush30(two_l1 / a * (x * P(j, l) - c / two_l1 * P(j, l - 1)));
-        const double w =
-            (l + 1.0) * two_l1 / std::sqrt((l - 1.0) * (l + 3.0) * (l + s + 1.0) * (l - s + 1.0));
-        const double q = std::sqrt((l + 2.0) * (l - 2.0) * (l + s) * (l - s)) / (two_l1 * l);
-        const double D = 2.0 * s / (l * (l + 1.0));
-        R(j, l + 1) = flush30(w * (x * R(j, l) - D * T(j, l) - q * R(j, l - 1)));
-        T(j, l + 1) = flush30(w * (x * T(j, l) - D * R(j, l) - q * T(j, l - 1)));
+      for (int l = l_first; l <= l_last - 1; ++l) {
+        const Recurrence& f = rec[static_cast<std::size_t>(l - l_first)];
+        P(j, l + 1) = flush30(f.p_scale * (x * P(j, l) - f.p_back * P(j, l - 1)));
+        R(j, l + 1) = flush30(f.w * (x * R(j, l) - f.D * T(j, l) - f.q * R(j, l - 1)));
+        T(j, l + 1) = flush30(f.w * (x * T(j, l) - f.D * R(j, l) - f.q * T(j, l - 1)));
       }
     }
     // Mirrored directions: parity o = (-1)^(l-s); T is odd under x -> -x.
