@@ -47,7 +47,7 @@ inline void add_weighted(float& acc, float v, double w) {
 AerosolMix aeroso(int aer_model, const MixFractions& mix_fractions, float cos_scatter,
                   const WlArray& wl_disc, const std::string& mie_file, int pol_mode, DoviAer& aer,
                   DoviPhase& phase, DoviCoef& coef, DoviAerbas& aerbas, MieIn& mie_in,
-                  NumQuad& num_quad, Report& report) {
+                  NumQuad& num_quad, Report& report, int threads) {
   if (aer_model < 0 || aer_model > 12) {
     throw InputError("input error in record 4 (aerosol model): there is no aerosol model " +
                      std::to_string(aer_model) + " (the models are 0 to 12)");
@@ -120,7 +120,8 @@ AerosolMix aeroso(int aer_model, const MixFractions& mix_fractions, float cos_sc
     if (aer_model == 5) bdm(coef, aerbas);
     if (aer_model == 6) bbm(coef, aerbas);
     if (aer_model == 7) stm(coef, aerbas);
-    if (aer_model >= 8) mie(aer_model, wl_disc, coef, aerbas, pol_mode, mie_in, num_quad, report);
+    if (aer_model >= 8)
+      mie(aer_model, wl_disc, coef, aerbas, pol_mode, mie_in, num_quad, report, threads);
     comp(1) = keep(aerbas, n_quad, p);
     mix.fraction(1) = 1.0;
     mix.ext_550 = static_cast<double>(coef.comp_ext(1, l_550));

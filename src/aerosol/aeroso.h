@@ -35,10 +35,11 @@ struct AerosolMix {
 // be set (83 for codes 1-7). After a Mie computation (8-11) the results file
 // is written. Throws InputError for a code outside 0..12 and for a results
 // file that cannot be read or written; a Mie term count beyond the series
-// limit ends the run with the fatal message on `report`.
+// limit ends the run with the fatal message on `report`. `threads` bounds the
+// threads of the Mie computation (0: every available core).
 AerosolMix aeroso(int aer_model, const MixFractions& mix_fractions, float cos_scatter,
                   const WlArray& wl_disc, const std::string& mie_file, int pol_mode, DoviAer& aer,
                   DoviPhase& phase, DoviCoef& coef, DoviAerbas& aerbas, MieIn& mie_in,
-                  NumQuad& num_quad, Report& report);
+                  NumQuad& num_quad, Report& report, int threads = 0);
 
 }  // namespace dov

@@ -3,8 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "main/print_error.h"
+#include "util/simd.h"
+
+// The vector helpers stay inside one function: no vector crosses a call.
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace dov {
 
@@ -61,6 +66,79 @@ void MieSeries::reserve(int mu) {
   b = DynOffsetArray<std::complex<double>>(1, cap);
   angular_factor = DynOffsetArray<double>(1, cap);
   capacity = cap;
+}
+
+namespace {
+
+typedef double Lanes4 __attribute__((vector_size(32)));
+
+#define DOV_BROADCAST(v) \
+  Lanes4 { (v), (v), (v), (v) }
+
+}  // namespace
+
+// S1 = sum fac(n) (a(n) pi_n + b(n) tau_n), S2 = sum fac(n) (a(n) tau_n + b(n) pi_n)
+// at each cosine, the recurrences of pi_n and tau_n, four cosines at a time:
+// a complex times a real is formed by parts, as std::complex forms it.
+DOV_VECTOR_CLONES void mie_amplitudes(int n_mu, const double* mu, int terms,
+                                      const std::complex<double>* a, const std::complex<double>* b,
+                                      const double* fac, double* s1_re, double* s1_im,
+                                      double* s2_re, double* s2_im) {
+  using cplx = std::complex<double>;
+  int j = 0;
+  for (; j + 4 <= n_mu; j += 4) {
+    const Lanes4 muj{mu[j], mu[j + 1], mu[j + 2], mu[j + 3]};
+    Lanes4 pi_prev = DOV_BROADCAST(0.0);
+    Lanes4 pi_n = DOV_BROADCAST(1.0);
+    Lanes4 tau_n = muj;
+    Lanes4 r1 = DOV_BROADCAST(0.0), i1 = r1, r2 = r1, i2 = r1;
+    for (int n = 1; n <= terms; ++n) {
+      const cplx an = a[n - 1], bn = b[n - 1];
+      const Lanes4 ar = DOV_BROADCAST(an.real()), ai = DOV_BROADCAST(an.imag());
+      const Lanes4 br = DOV_BROADCAST(bn.real()), bi = DOV_BROADCAST(bn.imag());
+      const Lanes4 f = DOV_BROADCAST(fac[n - 1]);
+      r1 += f * (ar * pi_n + br * tau_n);
+      i1 += f * (ai * pi_n + bi * tau_n);
+      r2 += f * (ar * tau_n + br * pi_n);
+      i2 += f * (ai * tau_n + bi * pi_n);
+      const Lanes4 c_pi = DOV_BROADCAST(2.0 * n + 1.0);
+      const Lanes4 c_prev = DOV_BROADCAST(n + 1.0);
+      const Lanes4 c_tau = DOV_BROADCAST(n + 2.0);
+      const Lanes4 nd = DOV_BROADCAST(static_cast<double>(n));
+      const Lanes4 pi_next = (c_pi * muj * pi_n - c_prev * pi_prev) / nd;
+      const Lanes4 tau_next = c_prev * muj * pi_next - c_tau * pi_n;
+      pi_prev = pi_n;
+      pi_n = pi_next;
+      tau_n = tau_next;
+    }
+    for (int q = 0; q < 4; ++q) {
+      s1_re[j + q] = r1[q];
+      s1_im[j + q] = i1[q];
+      s2_re[j + q] = r2[q];
+      s2_im[j + q] = i2[q];
+    }
+  }
+  for (; j < n_mu; ++j) {
+    const double muj = mu[j];
+    double pi_prev = 0.0;
+    double pi_n = 1.0;
+    double tau_n = muj;
+    cplx s1(0.0, 0.0);
+    cplx s2(0.0, 0.0);
+    for (int n = 1; n <= terms; ++n) {
+      s1 += fac[n - 1] * (a[n - 1] * pi_n + b[n - 1] * tau_n);
+      s2 += fac[n - 1] * (a[n - 1] * tau_n + b[n - 1] * pi_n);
+      const double pi_next = ((2.0 * n + 1.0) * muj * pi_n - (n + 1.0) * pi_prev) / n;
+      const double tau_next = (n + 1.0) * muj * pi_next - (n + 2.0) * pi_n;
+      pi_prev = pi_n;
+      pi_n = pi_next;
+      tau_n = tau_next;
+    }
+    s1_re[j] = s1.real();
+    s1_im[j] = s1.imag();
+    s2_re[j] = s2.real();
+    s2_im[j] = s2.imag();
+  }
 }
 
 MieEfficiencies exscphase(double x, float nr, float ni, PhaseValues& p_i, PhaseValues& p_q,
@@ -163,22 +241,19 @@ MieEfficiencies exscphase(double x, float nr, float ni, PhaseValues& p_i, PhaseV
   // 7. Amplitudes S1, S2 at each cosine from the angular functions pi_n, tau_n.
   auto& fac = series.angular_factor;
   for (int n = 1; n <= terms; ++n) fac(n) = (2.0 * n + 1.0) / n / (n + 1.0);
-  for (int j = 1; j <= grid.n_quad; ++j) {
-    const double muj = grid.mu(j);
-    double pi_prev = 0.0;
-    double pi_n = 1.0;
-    double tau_n = muj;
-    cplx s1(0.0, 0.0);
-    cplx s2(0.0, 0.0);
-    for (int n = 1; n <= terms; ++n) {
-      s1 += fac(n) * (a(n) * pi_n + b(n) * tau_n);
-      s2 += fac(n) * (a(n) * tau_n + b(n) * pi_n);
-      const double pi_next = ((2.0 * n + 1.0) * muj * pi_n - (n + 1.0) * pi_prev) / n;
-      const double tau_next = (n + 1.0) * muj * pi_next - (n + 2.0) * pi_n;
-      pi_prev = pi_n;
-      pi_n = pi_next;
-      tau_n = tau_next;
-    }
+  const int n_quad = grid.n_quad;
+  series.s1_re.resize(static_cast<std::size_t>(n_quad));
+  series.s1_im.resize(static_cast<std::size_t>(n_quad));
+  series.s2_re.resize(static_cast<std::size_t>(n_quad));
+  series.s2_im.resize(static_cast<std::size_t>(n_quad));
+  series.cosines.resize(static_cast<std::size_t>(n_quad));
+  for (int j = 1; j <= n_quad; ++j) series.cosines[static_cast<std::size_t>(j - 1)] = grid.mu(j);
+  mie_amplitudes(n_quad, series.cosines.data(), terms, &a(1), &b(1), &fac(1), series.s1_re.data(),
+                 series.s1_im.data(), series.s2_re.data(), series.s2_im.data());
+  for (int j = 1; j <= n_quad; ++j) {
+    const std::size_t i = static_cast<std::size_t>(j - 1);
+    const cplx s1(series.s1_re[i], series.s1_im[i]);
+    const cplx s2(series.s2_re[i], series.s2_im[i]);
     const double n1 = std::norm(s1);
     const double n2 = std::norm(s2);
     p_i(j) = ((n1 + n2) / x / x) * 0.5;

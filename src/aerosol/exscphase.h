@@ -2,6 +2,7 @@
 #pragma once
 
 #include <complex>
+#include <vector>
 
 #include "aerosol/phase_grid.h"
 #include "util/offset_array.h"
@@ -36,11 +37,19 @@ struct MieSeries {
   DynOffsetArray<std::complex<double>> d_hankel;  // of x (j_n - i y_n), 0..mu
   DynOffsetArray<std::complex<double>> a;         // Mie coefficients, 1..mu
   DynOffsetArray<std::complex<double>> b;
-  DynOffsetArray<double> angular_factor;  // (2n + 1) / n / (n + 1), 1..mu
-  int terms = 0;                          // terms of the angular sums in the last call
+  DynOffsetArray<double> angular_factor;           // (2n + 1) / n / (n + 1), 1..mu
+  std::vector<double> cosines;                     // the angle grid's cosines, from index 0
+  std::vector<double> s1_re, s1_im, s2_re, s2_im;  // amplitudes S1, S2 by cosine
+  int terms = 0;                                   // terms of the angular sums in the last call
 
   void reserve(int mu);
 };
+
+// The amplitudes S1 and S2 at the n_mu cosines mu from the first `terms` Mie
+// coefficients a, b and angular factors fac (all from index 0 for n = 1).
+void mie_amplitudes(int n_mu, const double* mu, int terms, const std::complex<double>* a,
+                    const std::complex<double>* b, const double* fac, double* s1_re, double* s1_im,
+                    double* s2_re, double* s2_im);
 
 using PhaseValues = OffsetArray<double, 1, max_quad>;
 

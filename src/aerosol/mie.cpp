@@ -1,13 +1,17 @@
 #include "aerosol/mie.h"
 
 #include <cmath>
+#include <exception>
+#include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "aerosol/exscphase.h"
 #include "aerosol/phase_grid.h"
 #include "util/constants.h"
 #include "util/deck_tokenizer.h"
+#include "util/parallel.h"
 
 namespace dov {
 
@@ -73,7 +77,7 @@ double size_distribution(int aer_model, const MieIn& in, int i, double r) {
 }
 
 MieIntegrals mie(int aer_model, const WlArray& wl_disc, DoviCoef& coef, DoviAerbas& aerbas,
-                 int pol_mode, MieIn& in, const NumQuad& num_quad, Report& report) {
+                 int pol_mode, MieIn& in, const NumQuad& num_quad, Report& report, int threads) {
   check_input(aer_model, in);
   const int n_dist = in.n_dist;
   const int n_quad = num_quad.n_quad;
@@ -103,20 +107,51 @@ MieIntegrals mie(int aer_model, const WlArray& wl_disc, DoviCoef& coef, DoviAerb
   // 2. The angle grid and its weights.
   const PhaseGrid grid = phase_grid(n_quad);
 
-  // 3. Radius integration, rectangle sums on the geometric grid.
-  MieSeries series;
-  PhaseValues p_i, p_q, p_u;
+  // 3. Radius integration, rectangle sums on the geometric grid. The radii
+  // are walked first; then each wavelength sums over them in radius order on
+  // its own thread, with its own series work arrays and report buffer. The
+  // fatal message of a term count beyond the limit is the one a walk by
+  // radius, wavelengths inside, meets first.
+  struct RadiusStep {
+    double r, g;
+  };
   for (int i = 1; i <= n_dist; ++i) {
+    std::vector<RadiusStep> radii;
     double r = in.r_min;
     do {
       const double dr = r * mie_radius_step;
       const double n = size_distribution(aer_model, in, i, r);
       const double g = dr * n * pi * (r * r);
       integ.number(i) += dr * n;
-      for (int l = 1; l <= n_wl_disc; ++l) {
-        const double x = 2.0f * pi * r / wl_disc(l);
-        const MieEfficiencies q = exscphase(x, in.refr_real(l, i), in.refr_imag(l, i), p_i, p_q,
-                                            p_u, pol_mode, grid, series, report);
+      radii.push_back({r, g});
+      integ.volume(i) = static_cast<float>(integ.volume(i) + r * r * r * n * dr);
+      r = r + dr;
+    } while (r < in.r_max);
+
+    struct WavelengthSum {
+      std::ostringstream messages;
+      std::exception_ptr failure;
+      std::size_t failed_at = 0;  // the radius index of the failure
+    };
+    std::vector<WavelengthSum> sums(n_wl_disc);
+    parallel_for(n_wl_disc, threads, [&](int t) {
+      const int l = t + 1;
+      WavelengthSum& w = sums[static_cast<std::size_t>(t)];
+      Report task_report(w.messages);
+      MieSeries series;
+      PhaseValues p_i, p_q, p_u;
+      for (std::size_t k = 0; k < radii.size(); ++k) {
+        const double x = 2.0f * pi * radii[k].r / wl_disc(l);
+        const double g = radii[k].g;
+        MieEfficiencies q;
+        try {
+          q = exscphase(x, in.refr_real(l, i), in.refr_imag(l, i), p_i, p_q, p_u, pol_mode, grid,
+                        series, task_report);
+        } catch (...) {
+          w.failure = std::current_exception();
+          w.failed_at = k;
+          return;
+        }
         ext_acc(l, i) += g * q.q_ext;
         sca_acc(l, i) += g * q.q_sca;
         for (int j = 1; j <= n_quad; ++j) {
@@ -127,9 +162,15 @@ MieIntegrals mie(int aer_model, const WlArray& wl_disc, DoviCoef& coef, DoviAerb
           }
         }
       }
-      integ.volume(i) = static_cast<float>(integ.volume(i) + r * r * r * n * dr);
-      r = r + dr;
-    } while (r < in.r_max);
+    });
+    const WavelengthSum* first = nullptr;
+    for (const WavelengthSum& w : sums) {
+      if (w.failure && (!first || w.failed_at < first->failed_at)) first = &w;
+    }
+    if (first) {
+      report.stream() << first->messages.str();
+      std::rethrow_exception(first->failure);
+    }
   }
 
   // 4. Number fractions from the volume shares.

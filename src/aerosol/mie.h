@@ -32,8 +32,11 @@ struct MieIntegrals {
 // fractions. A size distribution without particles in the radius range, a
 // non-positive r_min, counts beyond the table sizes or log-normal shares that
 // sum to zero throw InputError; a term count beyond the series limit writes
-// the fatal Mie message on `report` and ends the run.
+// the fatal Mie message on `report` and ends the run. The wavelengths are
+// summed on up to `threads` threads (0: every available core); the results
+// and the message do not depend on the count.
 MieIntegrals mie(int aer_model, const WlArray& wl_disc, DoviCoef& coef, DoviAerbas& aerbas,
-                 int pol_mode, MieIn& mie_in, const NumQuad& num_quad, Report& report);
+                 int pol_mode, MieIn& mie_in, const NumQuad& num_quad, Report& report,
+                 int threads = 0);
 
 }  // namespace dov

@@ -40,6 +40,7 @@ struct Run {
 
   Report report;
   DoviIer dovi_ier;
+  int threads = 0;  // threads of the parallel stages; 0 every available core
 
   // Grids built at start.
   OffsetArray<float, 1, 13> user_grid_az;   // radians

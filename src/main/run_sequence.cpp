@@ -228,7 +228,7 @@ void atmospheric_functions_of_band(Run& run) {
   RunDerived& d = run.derived;
   const DiscomInputs din{c.sensor_code, c.aer_model,    c.aer_profile_flag, d.mu_s,
                          d.mu_v,        c.aod550,       c.aod550_plane,     c.sensor_height,
-                         d.rel_azimuth, c.ray_fraction, d.pol_mode};
+                         d.rel_azimuth, c.ray_fraction, d.pol_mode,         run.threads};
   const SolverGridSlots grid{half_count, az_count, run.dir_grid, run.cos_weights, run.az_grid};
   const DiscomRecords rec{run.dovi_ffu, run.dovi_atm,  run.dovi_aer, run.dovi_phase,
                           run.dovi_del, run.multorder, run.num_quad, run.dovi_polar,
@@ -367,7 +367,7 @@ bool read_and_prepare(Run& run, DeckReader& deck, bool atmospheric_functions) {
   deck.read_aerosol_model(run);
   aeroso(c.aer_model, c.mix_fractions, d.cos_scatter, run.dovi_disc.wl_disc, c.mie_file, d.pol_mode,
          run.dovi_aer, run.dovi_phase, run.dovi_coef, run.dovi_aerbas, run.mie_in, run.num_quad,
-         run.report);
+         run.report, run.threads);
   if (deck.read_aerosol_amount(run)) {
     c.aod550 = oda550(c.aer_model, c.visibility, run.dovi_atm, run.dovi_del);
   }
@@ -462,9 +462,10 @@ int finish(std::ostream& report, std::ostream& errors, int status) {
 
 }  // namespace
 
-int run_scene(std::istream& deck, std::ostream& report, std::ostream& errors) {
+int run_scene(std::istream& deck, std::ostream& report, std::ostream& errors, int threads) {
   // The run's records are large (phase tables): keep them off the stack.
   auto run = std::make_unique<Run>(report);
+  run->threads = threads;
   startup(*run);
   DeckReader reader(deck);
   try {

@@ -24,7 +24,9 @@ inline constexpr float max_total_depth = 2.0f;
 // Runs the scene of the deck on `deck`, writing the report on `report`.
 // Returns the process exit status (above); every non-zero status comes with
 // one line on `errors` (for an input error it names the record and token).
-int run_scene(std::istream& deck, std::ostream& report, std::ostream& errors);
+// `threads` bounds the threads of the run's parallel stages (0: every
+// available core); the report does not depend on it.
+int run_scene(std::istream& deck, std::ostream& report, std::ostream& errors, int threads = 0);
 
 // The deck stages of the run on an already started Run, up to the surface
 // polarization. Returns false when the run stops early on the error flag.

@@ -39,4 +39,21 @@ AtmRefResult atmref(int aer_model, int profile_flag, const AtmRefDepths& d, floa
                     const SolverGridSlots& grid, int pol_mode, FieldRef rad_field,
                     const ScatteringRecords& rec);
 
+// The three independent solver runs of atmref, which a caller may run as
+// separate tasks: the molecules (ospol), the aerosol alone and the molecules
+// with the aerosol (os and / or ospol after pol_mode). Each part writes its own
+// members of `out` (molecules: the _ray values, and the _mix values it
+// provides before the aerosol is known), with rad_field, q_field and u_field
+// as its work fields. Writes the geometry slots of grid.dir_grid.
+enum class AtmRefPart { molecules, aerosol, mixed };
+void atmref_part(AtmRefPart part, int profile_flag, const AtmRefDepths& d, float sensor_height,
+                 float mu_s, float mu_v, float rel_azimuth, int n_layers,
+                 const SolverGridSlots& grid, int pol_mode, FieldRef rad_field, FieldRef q_field,
+                 FieldRef u_field, const ScatteringRecords& rec, AtmRefResult& out);
+
+// The atmref result from parts run separately, each into its own result,
+// as atmref itself combines them (a sensor above the ground).
+AtmRefResult atmref_merge(int aer_model, int pol_mode, const AtmRefResult& molecules,
+                          const AtmRefResult& aerosol, const AtmRefResult& mixed);
+
 }  // namespace dov

@@ -28,6 +28,7 @@ struct DiscomInputs {
   float rel_azimuth;     // radians
   float ray_fraction;    // share of the molecular depth below a plane sensor
   int pol_mode;          // 0 scalar, 1 fully polarized, other: scalar I with polarized Q, U
+  int threads = 0;       // threads for the wavelengths and their solver runs; 0 all cores
 };
 
 // The shared records discom reads, and those it writes besides dovi_disc:
@@ -68,6 +69,11 @@ WlFlags discrete_wavelengths_needed(const OffsetArray<float, 1, 20>& wl_disc, fl
 // wavelengths. Writes the geometry slots of grid.dir_grid. Returns the
 // wavelengths computed. A SolverDivergence of a solver leaves discom with the
 // wavelength it happened at.
+// The wavelengths, and the solver runs inside each, are independent tasks on
+// up to in.threads threads; each task has its own copies of the records the
+// solvers write (error flag, messages, profile, geometry slots, fields), and
+// the results, messages and exceptions are taken in wavelength order, so that
+// everything discom leaves is what a serial run leaves, whatever the count.
 WlFlags discom(const DiscomInputs& in, int n_layers, const SolverGridSlots& grid,
                const DiscomRecords& rec, DoviDisc& dovi_disc);
 

@@ -31,40 +31,14 @@ inline DynOffsetArray2<double> layer_transmissions(const LayerProfile& bounds, i
 // i(j, k) at every boundary k = 0..n_layers from the source J(j, k), formed in
 // 64 bits and stored in T (64-bit fields in os, 32-bit in ospol). With flush,
 // a radiance of magnitude at most 1.0E-20 is stored as 0. A layer without
-// optical thickness passes the radiance unchanged.
-template <typename T>
-void integrate_layers(const DynOffsetArray2<T>& J, const LayerProfile& bounds,
+// optical thickness passes the radiance unchanged. Runs of four neighbouring
+// directions of one sign go through the layers together on the vector unit,
+// each doing the operations of one direction in the same order.
+void integrate_layers(const DynOffsetArray2<float>& J, const LayerProfile& bounds,
                       const DynOffsetArray2<double>& trans, int n_layers, int half_count,
-                      GridRef dir_grid, bool flush, DynOffsetArray2<T>& i) {
-  auto store = [flush](double v) {
-    return static_cast<T>(flush && std::fabs(v) <= 1.0e-20 ? 0.0 : v);
-  };
-  for (int j = -half_count; j <= half_count; ++j) {
-    const double mu = dir_grid(j);
-    if (mu > 0.0) {
-      i(j, n_layers) = 0;
-      for (int k = n_layers - 1; k >= 0; --k) {
-        const double a = bounds.depth(k);
-        const double b = bounds.depth(k + 1);
-        const double jk = J(j, k);
-        const double z = b != a ? (static_cast<double>(J(j, k + 1)) - jk) / (b - a) : 0.0;
-        const double e = trans(j, k + 1);
-        i(j, k) = store(0.5 * ((jk - a * z + mu * z) * (1.0 - e) + (a - b * e) * z) +
-                        e * static_cast<double>(i(j, k + 1)));
-      }
-    } else {
-      i(j, 0) = 0;
-      for (int k = 1; k <= n_layers; ++k) {
-        const double a = bounds.depth(k - 1);
-        const double b = bounds.depth(k);
-        const double jk = J(j, k);
-        const double z = b != a ? (jk - static_cast<double>(J(j, k - 1))) / (b - a) : 0.0;
-        const double e = trans(j, k);
-        i(j, k) = store(0.5 * ((jk - b * z + mu * z) * (1.0 - e) + (b - a * e) * z) +
-                        e * static_cast<double>(i(j, k - 1)));
-      }
-    }
-  }
-}
+                      GridRef dir_grid, bool flush, DynOffsetArray2<float>& i);
+void integrate_layers(const DynOffsetArray2<double>& J, const LayerProfile& bounds,
+                      const DynOffsetArray2<double>& trans, int n_layers, int half_count,
+                      GridRef dir_grid, bool flush, DynOffsetArray2<double>& i);
 
 }  // namespace dov

@@ -64,21 +64,23 @@ bool discre(double tau_aer, double h_aer, double tau_ray, double h_ray_km, int i
   }
 }
 
+void extend_aer_profile(AeroProf& ap) {
+  if (ap.aer_alt(0) >= 300.0f) return;
+  const int np = ap.n_aer_layers;
+  ap.aer_od(0) = 0.0f;
+  for (int k = np; k >= 0; --k) {
+    ap.aer_alt(k + 1) = ap.aer_alt(k);
+    ap.aer_od(k + 1) = ap.aer_od(k);
+    ap.aer_od55(k + 1) = ap.aer_od55(k);
+  }
+  ap.aer_od55(1) = 0.0f;
+  ap.n_aer_layers = np + 1;
+  ap.aer_alt(0) = 300.0f;
+}
+
 void aero_prof(double tau_aer, double ssa, double tau_ray, double h_ray_km, int n, double mu_s,
                LayerProfile& b, AeroProf& ap) {
-  // First use of this profile: an aerosol-free layer from its top to 300 km.
-  if (ap.aer_alt(0) < 300.0f) {
-    const int np = ap.n_aer_layers;
-    ap.aer_od(0) = 0.0f;
-    for (int k = np; k >= 0; --k) {
-      ap.aer_alt(k + 1) = ap.aer_alt(k);
-      ap.aer_od(k + 1) = ap.aer_od(k);
-      ap.aer_od55(k + 1) = ap.aer_od55(k);
-    }
-    ap.aer_od55(1) = 0.0f;
-    ap.n_aer_layers = np + 1;
-    ap.aer_alt(0) = 300.0f;
-  }
+  extend_aer_profile(ap);
   const int np = ap.n_aer_layers;
 
   b.depth(0) = 0.0;

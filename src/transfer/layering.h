@@ -83,6 +83,11 @@ bool discre(double tau_aer, double h_aer, double tau_ray, double h_ray_km, int i
             double depth_prev, double share_prev, double z_top_km, double z_bottom_km,
             double& z_out, DoviIer& ier, Report& report);
 
+// First use of a user profile: an aerosol-free layer from its top up to
+// 300 km is added on top (nothing is done once the profile reaches 300 km).
+inline bool aer_profile_extended(const AeroProf& ap) { return ap.aer_alt(0) >= 300.0f; }
+void extend_aer_profile(AeroProf& ap);
+
 // aero_prof: boundaries 0..n on the user profile by a walk from 300 km to the
 // ground in steps of 1.0E-04 km, closing a layer whenever its optical depth
 // reaches (tau_aer + tau_ray) / n. On first use with a profile whose top is

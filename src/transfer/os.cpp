@@ -2,10 +2,12 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <vector>
 
 #include "transfer/convergence.h"
 #include "transfer/layer_integration.h"
 #include "transfer/layering.h"
+#include "transfer/os_sources.h"
 #include "util/constants.h"
 
 namespace dov {
@@ -115,6 +117,11 @@ bool os(int profile_flag, float tau_aer, float tau_ray, float ssa, float tau_aer
   DynOffsetArray2<double> J(-hc, hc, 0, n_layers);
   DynOffsetArray<double> T(-hc, hc), cb(-hc, hc), c1(-hc, hc), c2(-hc, hc), F(-hc, hc);
   const DynOffsetArray2<double> trans = layer_transmissions(bnd, nl, hc, dir_grid);
+  // The kernels of the term by lane, for the sources of all directions at once.
+  OsLaneKernels lanes(hc);
+  std::vector<double> sums(static_cast<std::size_t>(lanes.width()));
+  std::vector<double> w_l(static_cast<std::size_t>(hc)), i_p(w_l), i_m(w_l);
+  for (int l = 1; l <= hc; ++l) w_l[static_cast<std::size_t>(l - 1)] = cos_weights(l);
 
   const double b2 = rayleigh_b2(rec.dovi_del.depol);
   const int max_order = rec.multorder.max_order;
@@ -133,6 +140,16 @@ bool os(int profile_flag, float tau_aer, float tau_ray, float ssa, float tau_aer
     if (molecular) {
       for (int l = 0; l <= hc; ++l) {
         for (int j = -hc; j <= hc; ++j) R(j, l) = b2 * P2(j) * P2(l) + delta;
+      }
+    }
+    for (int l = 1; l <= hc; ++l) {
+      for (int j = -hc; j <= hc; ++j) {
+        lanes.at(0, l, j) = B(l, j);
+        lanes.at(1, l, j) = B(l, -j);
+        if (molecular) {
+          lanes.at(2, l, j) = R(j, l);
+          lanes.at(3, l, j) = R(-j, l);
+        }
       }
     }
     T.fill(0.0);
@@ -163,19 +180,13 @@ bool os(int profile_flag, float tau_aer, float tau_ray, float ssa, float tau_aer
     for (int g = 2;; ++g) {
       // Source of order g from the field of order g-1.
       for (int k = 0; k <= nl; ++k) {
-        const double y = bnd.aer_scat(k);
-        const double x = bnd.ray_share(k);
-        for (int j = -hc; j <= hc; ++j) {
-          double sum = 0.0;
-          for (int l = 1; l <= hc; ++l) {
-            const double r_pos = molecular ? R(j, l) : 0.0;
-            const double r_neg = molecular ? R(-j, l) : 0.0;
-            sum +=
-                static_cast<double>(cos_weights(l)) * ((y * B(l, j) + x * r_pos) * i_field(l, k) +
-                                                       (y * B(l, -j) + x * r_neg) * i_field(-l, k));
-          }
-          J(j, k) = flush30(sum);
+        for (int l = 1; l <= hc; ++l) {
+          i_p[static_cast<std::size_t>(l - 1)] = i_field(l, k);
+          i_m[static_cast<std::size_t>(l - 1)] = i_field(-l, k);
         }
+        os_boundary_sums(lanes, molecular, bnd.aer_scat(k), bnd.ray_share(k), w_l.data(),
+                         i_p.data(), i_m.data(), sums.data());
+        for (int j = -hc; j <= hc; ++j) J(j, k) = flush30(sums[static_cast<std::size_t>(j + hc)]);
       }
       if (watched) series.source(g, source_energy(J, bnd, nl, hc, cos_weights));
       integrate_layers(J, bnd, trans, nl, hc, dir_grid, true, i_field);

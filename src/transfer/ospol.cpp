@@ -7,6 +7,7 @@
 #include "transfer/layer_integration.h"
 #include "transfer/layering.h"
 #include "transfer/os.h"
+#include "transfer/ospol_sources.h"
 #include "util/constants.h"
 
 namespace dov {
@@ -96,6 +97,28 @@ void kernelpol(int s, int half_count, GridRef dir_grid, const DoviPolar& dovi_po
   // functions to build: every kernel is 0.
   const bool build = s <= top;
   if (build) {
+    // The recurrence factors of each degree l (the same for every direction):
+    // P(l+1) = (2l+1)/a (x P(l) - c/(2l+1) P(l-1)), a = sqrt((l+s+1)(l-s+1)),
+    // c = sqrt((l+s)(l-s)), with (l-s+1) the one 32-bit factor; R and T with
+    // w, D and q.
+    struct Recurrence {
+      double p_scale, p_back, w, q, D;
+    };
+    const int l_first = s > 2 ? s : 2;
+    std::vector<Recurrence> rec;
+    for (int l = l_first; l <= l_last - 1; ++l) {
+      const double two_l1 = 2 * l + 1;
+      const double lm = static_cast<float>(l - s + 1);
+      const double a = std::sqrt((l + s + 1) * lm);
+      const double c = std::sqrt(static_cast<double>((l + s) * (l - s)));
+      Recurrence f;
+      f.p_scale = two_l1 / a;
+      f.p_back = c / two_l1;
+      f.w = (l + 1.0) * two_l1 / std::sqrt((l - 1.0) * (l + 3.0) * (l + s + 1.0) * (l - s + 1.0));
+      f.q = std::sqrt((l + 2.0) * (l - 2.0) * (l + s) * (l - s)) / (two_l1 * l);
+      f.D = 2.0 * s / (l * (l + 1.0));
+      rec.push_back(f);
+    }
     for (int j = 0; j <= hc; ++j) {
       const double x = dir_grid(j);
       const double sin2 = 1.0 - x * x;
@@ -130,18 +153,11 @@ void kernelpol(int s, int half_count, GridRef dir_grid, const DoviPolar& dovi_po
         R(j, s) = flush30((1.0 + x * x) * v * K);
         T(j, s) = flush30(2.0 * v * x * K);
       }
-      for (int l = s > 2 ? s : 2; l <= l_last - 1; ++l) {
-        const double two_l1 = 2 * l + 1;
-        const double lm = static_cast<float>(l - s + 1);  // the one 32-bit factor
-        const double a = std::sqrt((l + s + 1) * lm);
-        const double c = std::sqrt(static_cast<double>((l + s) * (l - s)));
-        P(j, l + 1) = flush30(two_l1 / a * (x * P(j, l) - c / two_l1 * P(j, l - 1)));
-        const double w =
-            (l + 1.0) * two_l1 / std::sqrt((l - 1.0) * (l + 3.0) * (l + s + 1.0) * (l - s + 1.0));
-        const double q = std::sqrt((l + 2.0) * (l - 2.0) * (l + s) * (l - s)) / (two_l1 * l);
-        const double D = 2.0 * s / (l * (l + 1.0));
-        R(j, l + 1) = flush30(w * (x * R(j, l) - D * T(j, l) - q * R(j, l - 1)));
-        T(j, l + 1) = flush30(w * (x * T(j, l) - D * R(j, l) - q * T(j, l - 1)));
+      for (int l = l_first; l <= l_last - 1; ++l) {
+        const Recurrence& f = rec[static_cast<std::size_t>(l - l_first)];
+        P(j, l + 1) = flush30(f.p_scale * (x * P(j, l) - f.p_back * P(j, l - 1)));
+        R(j, l + 1) = flush30(f.w * (x * R(j, l) - f.D * T(j, l) - f.q * R(j, l - 1)));
+        T(j, l + 1) = flush30(f.w * (x * T(j, l) - f.D * R(j, l) - f.q * T(j, l - 1)));
       }
     }
     // Mirrored directions: parity o = (-1)^(l-s); T is odd under x -> -x.
@@ -159,27 +175,23 @@ void kernelpol(int s, int half_count, GridRef dir_grid, const DoviPolar& dovi_po
     kp.R2(j) = R(j, 2);
     kp.T2(j) = T(j, 2);
   }
-  for (int j = -hc; j <= hc; ++j) {
-    for (int k = 0; k <= hc; ++k) {
-      double bp = 0.0, gr = 0.0, gt = 0.0, arr = 0.0, art = 0.0, att = 0.0;
-      for (int m = s; m <= l_last; ++m) {
-        const double beta = dovi_polar.coef_beta(m);
-        const double gamma = dovi_polar.coef_gamma(m);
-        const double alpha = dovi_polar.coef_alpha(m);
-        const double zeta = dovi_polar.coef_zeta(m);
-        bp += beta * P(k, m) * P(j, m);
-        gr += gamma * P(k, m) * R(j, m);
-        gt += gamma * P(k, m) * T(j, m);
-        arr += alpha * R(k, m) * R(j, m) + zeta * T(k, m) * T(j, m);
-        art += alpha * T(k, m) * R(j, m) + zeta * R(k, m) * T(j, m);
-        att += alpha * T(k, m) * T(j, m) + zeta * R(k, m) * R(j, m);
-      }
-      kp.bp(k, j) = flush30(bp);
-      kp.gr(k, j) = flush30(gr);
-      kp.gt(k, j) = flush30(gt);
-      kp.arr(k, j) = flush30(arr);
-      kp.art(k, j) = flush30(art);
-      kp.att(k, j) = flush30(att);
+  // The sums for all j of a row k at once, four directions at a time.
+  const int n_dir = 2 * hc + 1;
+  const int stride = static_cast<int>(&P(-hc, 1) - &P(-hc, 0));
+  std::vector<double> sums(static_cast<std::size_t>(6 * n_dir));
+  for (int k = 0; k <= hc; ++k) {
+    kernel_sums(n_dir, stride, &P(-hc, 0), &R(-hc, 0), &T(-hc, 0), &P(k, 0), &R(k, 0), &T(k, 0),
+                &dovi_polar.coef_beta(0), &dovi_polar.coef_gamma(0), &dovi_polar.coef_alpha(0),
+                &dovi_polar.coef_zeta(0), s, l_last, sums.data());
+    for (int j = -hc; j <= hc; ++j) {
+      const std::size_t i = static_cast<std::size_t>(j + hc);
+      const std::size_t n = static_cast<std::size_t>(n_dir);
+      kp.bp(k, j) = flush30(sums[i]);
+      kp.gr(k, j) = flush30(sums[n + i]);
+      kp.gt(k, j) = flush30(sums[2 * n + i]);
+      kp.arr(k, j) = flush30(sums[3 * n + i]);
+      kp.art(k, j) = flush30(sums[4 * n + i]);
+      kp.att(k, j) = flush30(sums[5 * n + i]);
     }
   }
 }
@@ -226,19 +238,14 @@ bool ospol(int profile_flag, float tau_aer, float tau_ray, float ssa, float tau_
   PolKernels kp(hc, n_quad);
   Component I(hc, n_layers), Q(hc, n_layers), U(hc, n_layers);
   Component* const stokes[3] = {&I, &Q, &U};
-  // Combined kernels at every boundary k: aer_scat(k) x aerosol kernel +
-  // ray_share(k) x molecular kernel, built once per Fourier term.
-  struct Combined {
-    explicit Combined(int hc)
-        : II(0, hc, -hc, hc),
-          QI(0, hc, -hc, hc),
-          UI(0, hc, -hc, hc),
-          QQ(0, hc, -hc, hc),
-          QU(0, hc, -hc, hc),
-          UU(0, hc, -hc, hc) {}
-    DynOffsetArray2<double> II, QI, UI, QQ, QU, UU;
-  };
-  std::vector<Combined> combined(static_cast<std::size_t>(n_layers + 1), Combined(hc));
+  // The aerosol and molecular kernels of the term by lane; a boundary k
+  // combines them as aer_scat(k) x aerosol kernel + ray_share(k) x molecular
+  // kernel (the molecular kernel is 0 above s = 2).
+  LaneKernels lanes_aer(hc), lanes_mol(hc);
+  std::vector<double> lane_sums(static_cast<std::size_t>(6 * lanes_aer.width()));
+  std::vector<double> w_l(static_cast<std::size_t>(hc)), i_p(w_l), i_m(w_l), q_p(w_l), q_m(w_l),
+      u_p(w_l), u_m(w_l);
+  for (int l = 1; l <= hc; ++l) w_l[static_cast<std::size_t>(l - 1)] = cos_weights(l);
   DynOffsetArray2<double> m_II(0, hc, -hc, hc), m_QI(0, hc, -hc, hc), m_UI(0, hc, -hc, hc),
       m_QQ(0, hc, -hc, hc), m_QU(0, hc, -hc, hc), m_UU(0, hc, -hc, hc);
   const DynOffsetArray2<double> trans = layer_transmissions(bnd, nl, hc, dir_grid);
@@ -252,18 +259,31 @@ bool ospol(int profile_flag, float tau_aer, float tau_ray, float ssa, float tau_
   const double e = 3.0 * b;
   const int max_order = rec.multorder.max_order;
 
-  auto combine = [&](int k) {
-    const double y = bnd.aer_scat(k);
-    const double x = bnd.ray_share(k);
-    Combined& A = combined[static_cast<std::size_t>(k)];
-    for (int j = -hc; j <= hc; ++j) {
-      for (int a = 0; a <= hc; ++a) {
-        A.II(a, j) = y * kp.bp(a, j) + x * m_II(a, j);
-        A.QI(a, j) = y * kp.gr(a, j) + x * m_QI(a, j);
-        A.UI(a, j) = y * kp.gt(a, j) + x * m_UI(a, j);
-        A.QQ(a, j) = y * kp.arr(a, j) + x * m_QQ(a, j);
-        A.QU(a, j) = y * kp.art(a, j) + x * m_QU(a, j);
-        A.UU(a, j) = y * kp.att(a, j) + x * m_UU(a, j);
+  // The 18 lane views of the six kernels (see LaneKernel).
+  auto fill_lanes = [hc](LaneKernels& L, const DynOffsetArray2<double>& II,
+                         const DynOffsetArray2<double>& QI, const DynOffsetArray2<double>& UI,
+                         const DynOffsetArray2<double>& QQ, const DynOffsetArray2<double>& QU,
+                         const DynOffsetArray2<double>& UU) {
+    for (int l = 1; l <= hc; ++l) {
+      for (int j = 1; j <= hc; ++j) {
+        L.at(II_rp, l, j) = II(l, j);
+        L.at(II_rm, l, j) = II(l, -j);
+        L.at(QI_cp, l, j) = QI(j, l);
+        L.at(QI_cm, l, j) = QI(j, -l);
+        L.at(UI_cp, l, j) = UI(j, l);
+        L.at(UI_cm, l, j) = UI(j, -l);
+        L.at(QI_rp, l, j) = QI(l, j);
+        L.at(QI_rm, l, j) = QI(l, -j);
+        L.at(QQ_rp, l, j) = QQ(l, j);
+        L.at(QQ_rm, l, j) = QQ(l, -j);
+        L.at(QU_rp, l, j) = QU(l, j);
+        L.at(QU_rm, l, j) = QU(l, -j);
+        L.at(UI_rp, l, j) = UI(l, j);
+        L.at(UI_rm, l, j) = UI(l, -j);
+        L.at(QU_cp, l, j) = QU(j, l);
+        L.at(QU_cm, l, j) = QU(j, -l);
+        L.at(UU_rp, l, j) = UU(l, j);
+        L.at(UU_rm, l, j) = UU(l, -j);
       }
     }
   };
@@ -291,6 +311,8 @@ bool ospol(int profile_flag, float tau_aer, float tau_ray, float ssa, float tau_
         }
       }
     }
+    fill_lanes(lanes_aer, kp.bp, kp.gr, kp.gt, kp.arr, kp.art, kp.att);
+    if (molecular) fill_lanes(lanes_mol, m_II, m_QI, m_UI, m_QQ, m_QU, m_UU);
     for (Component* X : stokes) X->total.fill(0.0f);
     // The intensity of the azimuth-independent term carries the energy budget
     // of the orders (the polarized couplings add no energy over all directions).
@@ -299,12 +321,15 @@ bool ospol(int profile_flag, float tau_aer, float tau_ray, float ssa, float tau_
 
     // First order: the unpolarized direct beam scattered at every boundary.
     for (int k = 0; k <= nl; ++k) {
-      combine(k);
-      const Combined& A = combined[static_cast<std::size_t>(k)];
+      const double y = bnd.aer_scat(k);
+      const double x = bnd.ray_share(k);
       for (int j = -hc; j <= hc; ++j) {
-        I.source(j, k) = round32(A.II(0, j) * bnd.beam(k));
-        Q.source(j, k) = round32(A.QI(0, j) * bnd.beam(k));
-        U.source(j, k) = round32(-A.UI(0, j) * bnd.beam(k));
+        const double A_II = y * kp.bp(0, j) + x * m_II(0, j);
+        const double A_QI = y * kp.gr(0, j) + x * m_QI(0, j);
+        const double A_UI = y * kp.gt(0, j) + x * m_UI(0, j);
+        I.source(j, k) = round32(A_II * bnd.beam(k));
+        Q.source(j, k) = round32(A_QI * bnd.beam(k));
+        U.source(j, k) = round32(-A_UI * bnd.beam(k));
       }
     }
     if (watched) series.source(1, source_energy(I.source, bnd, nl, hc, cos_weights));
@@ -322,36 +347,30 @@ bool ospol(int profile_flag, float tau_aer, float tau_ray, float ssa, float tau_
     }
 
     for (int g = 2;; ++g) {
+      // Above s = 2 the combined kernel is y K alone: y K + x 0 differs from
+      // it at most in the sign of a zero product, which no sum below can see.
       for (int k = 0; k <= nl; ++k) {
-        const Combined& A = combined[static_cast<std::size_t>(k)];
-        const auto &A_II = A.II, &A_QI = A.QI, &A_UI = A.UI, &A_QQ = A.QQ, &A_QU = A.QU,
-                   &A_UU = A.UU;
+        for (int l = 1; l <= hc; ++l) {
+          const std::size_t i = static_cast<std::size_t>(l - 1);
+          i_p[i] = I.field(l, k);
+          i_m[i] = I.field(-l, k);
+          q_p[i] = Q.field(l, k);
+          q_m[i] = Q.field(-l, k);
+          u_p[i] = U.field(l, k);
+          u_m[i] = U.field(-l, k);
+        }
+        ospol_boundary_sums(lanes_aer, lanes_mol, molecular, bnd.aer_scat(k), bnd.ray_share(k),
+                            w_l.data(), i_p.data(), i_m.data(), q_p.data(), q_m.data(), u_p.data(),
+                            u_m.data(), lane_sums.data());
+        const double* sums = lane_sums.data();
+        const int n = lanes_aer.width();
         for (int j = 1; j <= hc; ++j) {
-          double si_p = 0, si_m = 0, sq_p = 0, sq_m = 0, su_p = 0, su_m = 0;
-          for (int l = 1; l <= hc; ++l) {
-            const double w = cos_weights(l);
-            const double Ip = I.field(l, k), Im = I.field(-l, k);
-            const double Qp = Q.field(l, k), Qm = Q.field(-l, k);
-            const double Up = U.field(l, k), Um = U.field(-l, k);
-            si_p += w * (A_II(l, j) * Ip + A_II(l, -j) * Im + A_QI(j, l) * Qp + A_QI(j, -l) * Qm -
-                         A_UI(j, l) * Up - A_UI(j, -l) * Um);
-            si_m += w * (A_II(l, -j) * Ip + A_II(l, j) * Im + A_QI(j, -l) * Qp + A_QI(j, l) * Qm +
-                         A_UI(j, -l) * Up + A_UI(j, l) * Um);
-            sq_p += w * (A_QI(l, j) * Ip + A_QI(l, -j) * Im + A_QQ(l, j) * Qp + A_QQ(l, -j) * Qm -
-                         A_QU(l, j) * Up + A_QU(l, -j) * Um);
-            sq_m += w * (A_QI(l, -j) * Ip + A_QI(l, j) * Im + A_QQ(l, -j) * Qp + A_QQ(l, j) * Qm -
-                         A_QU(l, -j) * Up + A_QU(l, j) * Um);
-            su_p += w * (A_UI(l, j) * Ip - A_UI(l, -j) * Im + A_QU(j, l) * Qp + A_QU(j, -l) * Qm -
-                         A_UU(l, j) * Up - A_UU(l, -j) * Um);
-            su_m += w * (A_UI(l, -j) * Ip - A_UI(l, j) * Im - A_QU(j, -l) * Qp - A_QU(j, l) * Qm -
-                         A_UU(l, -j) * Up - A_UU(l, j) * Um);
-          }
-          I.source(j, k) = round32(flush30(si_p));
-          I.source(-j, k) = round32(flush30(si_m));
-          Q.source(j, k) = round32(flush30(sq_p));
-          Q.source(-j, k) = round32(flush30(sq_m));
-          U.source(j, k) = round32(flush30(-su_p));
-          U.source(-j, k) = round32(flush30(-su_m));
+          I.source(j, k) = round32(flush30(sums[j - 1]));
+          I.source(-j, k) = round32(flush30(sums[n + j - 1]));
+          Q.source(j, k) = round32(flush30(sums[2 * n + j - 1]));
+          Q.source(-j, k) = round32(flush30(sums[3 * n + j - 1]));
+          U.source(j, k) = round32(flush30(-sums[4 * n + j - 1]));
+          U.source(-j, k) = round32(flush30(-sums[5 * n + j - 1]));
         }
       }
       if (watched) series.source(g, source_energy(I.source, bnd, nl, hc, cos_weights));

@@ -32,13 +32,16 @@ std::string slurp(const fs::path& p) {
 }
 
 // Runs dov in a scratch folder (it may write a ".mie" file there).
-Outcome run_dov(const fs::path& deck) {
+// `env`: variable assignments put before the command, `options` after it.
+Outcome run_dov(const fs::path& deck, const std::string& options = "",
+                const std::string& env = "") {
   static int counter = 0;
   const fs::path dir =
       fs::temp_directory_path() /
       ("dov_process_test_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
   fs::create_directories(dir);
-  const std::string cmd = "cd '" + dir.string() + "' && '" + std::string(DOV_EXECUTABLE) + "' < '" +
+  const std::string cmd = "cd '" + dir.string() + "' && " + env + " '" +
+                          std::string(DOV_EXECUTABLE) + "' " + options + " < '" +
                           fs::absolute(deck).string() + "' > out.txt 2> err.txt";
   const int raw = std::system(cmd.c_str());
   Outcome o;
@@ -49,11 +52,12 @@ Outcome run_dov(const fs::path& deck) {
   return o;
 }
 
-Outcome run_dov_text(const std::string& text) {
+Outcome run_dov_text(const std::string& text, const std::string& options = "",
+                     const std::string& env = "") {
   const fs::path p =
       fs::temp_directory_path() / ("dov_deck_" + std::to_string(::getpid()) + ".txt");
   std::ofstream(p) << text;
-  Outcome o = run_dov(p);
+  Outcome o = run_dov(p, options, env);
   fs::remove(p);
   return o;
 }
@@ -64,6 +68,34 @@ TEST(DovProcess, UnreadableDeckGivesOneErrorLineAndStatus2) {
   EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
   EXPECT_NE(o.err.find("record 5 (visibility)"), std::string::npos) << o.err;
   EXPECT_NE(o.err.find("\"abc\""), std::string::npos) << o.err;
+}
+
+TEST(DovProcess, ThreadCountOptionAndVariable) {
+  const std::string deck = testing::Deck{.band = "0\n0.5 0.6\n"}.str();
+  const Outcome one = run_dov_text(deck, "--threads 1");
+  ASSERT_EQ(one.status, 0) << one.err;
+  const std::pair<std::string, std::string> good[] = {
+      {"--threads 4", ""},
+      {"--threads=2", ""},
+      {"", ""},
+      {"", "DOV_THREADS=3"},
+      {"--threads 2", "DOV_THREADS=bad"}};  // the option wins
+  for (const auto& [options, env] : good) {
+    const Outcome o = run_dov_text(deck, options, env);
+    EXPECT_EQ(o.status, 0) << options << env << ": " << o.err;
+    EXPECT_EQ(o.out, one.out) << options << env;
+  }
+  const std::pair<std::string, std::string> bad[] = {{"--threads 0", ""},
+                                                     {"--threads x", ""},
+                                                     {"--threads", ""},
+                                                     {"--threads=-2", ""},
+                                                     {"", "DOV_THREADS=many"}};
+  for (const auto& [options, env] : bad) {
+    const Outcome o = run_dov_text(deck, options, env);
+    EXPECT_EQ(o.status, 2) << options << env;
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << options << env << ": " << o.err;
+    EXPECT_TRUE(o.out.empty()) << options << env;
+  }
 }
 
 TEST(DovProcess, GeometryErrorStopsTheRunQuietly) {

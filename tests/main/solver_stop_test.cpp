@@ -41,14 +41,26 @@ TEST(SolverStop, ForwardPeakedAerosolFileEndsTheRunWithStatus5) {
   tables.ext_550 = 1.0;
   write_mie_file("cloud.mie", phase_grid(n_quad), wl, aer, tables, phase, 1);
 
-  std::istringstream deck(testing::Deck{.aerosol = "12\ncloud.mie\n", .amount = "0\n0.5\n"}.str());
-  std::ostringstream out, err;
-  const int status = run_scene(deck, out, err);
-  EXPECT_EQ(status, exit_solver_divergence);
-  const std::string e = err.str();
-  EXPECT_EQ(std::count(e.begin(), e.end(), '\n'), 1) << e;
-  EXPECT_NE(e.find("the orders of scattering"), std::string::npos) << e;
-  EXPECT_EQ(out.str().find("apparent reflectance"), std::string::npos);
+  // Over a band of several wavelengths, the stop is the serial run's (the
+  // lowest wavelength's) whatever the thread count.
+  const testing::Deck d{.aerosol = "12\ncloud.mie\n", .amount = "0\n0.5\n", .band = "0\n0.5 0.7\n"};
+  testing::SceneResult first;
+  for (int threads : {1, 8}) {
+    std::istringstream deck(d.str());
+    std::ostringstream out, err;
+    const int status = run_scene(deck, out, err, threads);
+    EXPECT_EQ(status, exit_solver_divergence);
+    const std::string e = err.str();
+    EXPECT_EQ(std::count(e.begin(), e.end(), '\n'), 1) << e;
+    EXPECT_NE(e.find("the orders of scattering"), std::string::npos) << e;
+    EXPECT_EQ(out.str().find("apparent reflectance"), std::string::npos);
+    if (threads == 1) {
+      first = {status, out.str(), e};
+    } else {
+      EXPECT_EQ(e, first.errors);
+      EXPECT_EQ(out.str(), first.report);
+    }
+  }
 }
 
 }  // namespace
