@@ -37,7 +37,7 @@ TEST(Fresnel, NormalIncidenceIsTheSquaredIndexContrast) {
 TEST(Fresnel, AbsorbingMediumAtNormalIncidence) {
   // Both polarizations reflect ((n - 1)^2 + k^2) / ((n + 1)^2 + k^2); water at
   // 2.95 um (k = 0.298) reflects 3.3 %, not more.
-  for (const auto [n, k] :
+  for (const auto& [n, k] :
        {std::pair{1.292f, 0.298f}, std::pair{1.142f, 0.115f}, std::pair{1.5f, 1.0f}}) {
     const double expected = ((n - 1.0) * (n - 1.0) + k * k) / ((n + 1.0) * (n + 1.0) + k * k);
     EXPECT_NEAR(fresnel(n, k, 1.0f, 0.0f), expected, 1e-6) << n << " " << k;
