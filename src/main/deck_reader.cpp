@@ -209,15 +209,17 @@ void DeckReader::read_refractive_indices(MieIn& mie, int dist) {
     mie.refr_imag(l, dist) = tok_.read_real("refr_imag(" + std::to_string(l) + ")");
   }
   // A particle needs a positive real index; a negative imaginary index would
-  // be a medium that emits light.
+  // be a medium that emits light. No aerosol material comes near 10 in either
+  // part (mineral dust about 1.5 + 0.005i, soot 1.75 + 0.45i, hematite about
+  // 3 + 1i); far beyond, from about 40 or 100, the Mie series overflows.
   for (int l = 1; l <= n_wl_disc; ++l) {
-    if (!(mie.refr_real(l, dist) > 0.0f)) {
+    if (!(mie.refr_real(l, dist) > 0.0f && mie.refr_real(l, dist) <= max_refr)) {
       tok_.fail("refr_real(" + std::to_string(l) + ") of distribution " + d +
-                " must be above 0, found " + num(mie.refr_real(l, dist)));
+                " must be above 0 and at most 10, found " + num(mie.refr_real(l, dist)));
     }
-    if (mie.refr_imag(l, dist) < 0.0f) {
+    if (!(mie.refr_imag(l, dist) >= 0.0f && mie.refr_imag(l, dist) <= max_refr)) {
       tok_.fail("refr_imag(" + std::to_string(l) + ") of distribution " + d +
-                " must not be negative, found " + num(mie.refr_imag(l, dist)));
+                " must be between 0 and 10, found " + num(mie.refr_imag(l, dist)));
     }
   }
 }

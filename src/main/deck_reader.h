@@ -54,6 +54,8 @@ class DeckReader {
 // Largest user water-vapour (g/cm2) and ozone (cm-atm) contents of record 3.
 inline constexpr float max_uh2o = 20.0f;
 inline constexpr float max_uo3 = 2.0f;
+// Largest real and imaginary refractive index of a Mie aerosol (record 4).
+inline constexpr float max_refr = 10.0f;
 
 // Aerosol optical depth at 550 nm below a plane at height h (km above the
 // target), from the deck value `requested` and the whole-column `aod550`.

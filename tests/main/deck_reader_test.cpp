@@ -599,7 +599,14 @@ INSTANTIATE_TEST_SUITE_P(
                      "1.5 1.5 1.5 1.5 1.5\n-0.01 -0.01 -0.01 -0.01 -0.01 -0.01 -0.01 -0.01 -0.01 "
                      "-0.01 -0.01 -0.01 -0.01 -0.01 -0.01 -0.01 -0.01 -0.01 -0.01 -0.01\n0\n"}
                 .str(),
-            "record 4", "refr_imag(1) of distribution 1 must not be negative"},
+            "record 4", "refr_imag(1) of distribution 1 must be between 0 and 10"},
+        BadCase{
+            "refractive index of 359",
+            Deck{.aerosol = "10\n0.01 10\n3\n359 359 359 359 359 359 359 359 359 359 359 359 359 "
+                            "359 359 359 359 359 359 359\n0.01 0.01 0.01 0.01 0.01 0.01 0.01 0.01 "
+                            "0.01 0.01 0.01 0.01 0.01 0.01 0.01 0.01 0.01 0.01 0.01 0.01\n0\n"}
+                .str(),
+            "record 4", "refr_real(1) of distribution 1 must be above 0 and at most 10"},
         BadCase{
             "radius range reversed",
             Deck{.aerosol = "10\n5 0.1\n3\n1.5 1.5 1.5 1.5 1.5 1.5 1.5 1.5 1.5 1.5 1.5 1.5 1.5 1.5 "
