@@ -692,6 +692,15 @@ void DeckReader::read_brdf_model(Run& run) {
       if (!(b.rahman_af > -1.0f && b.rahman_af < 1.0f)) {
         tok_.fail("af must be above -1 and below 1, found " + num(b.rahman_af));
       }
+      // Rho0 is the reflectance level of the surface. With xk at -1 or below
+      // the BRDF grows toward the horizon so fast that the albedo integral
+      // diverges; far above 1 its 32-bit powers overflow (NaN from about 30).
+      if (!(b.rho0 >= 0.0f && b.rho0 <= 1.0f)) {
+        tok_.fail("Rho0 must be between 0 and 1, found " + num(b.rho0));
+      }
+      if (!(b.xk > -1.0f && b.xk <= 20.0f)) {
+        tok_.fail("xk must be above -1 and at most 20, found " + num(b.xk));
+      }
       break;
     case 9:
       tok_.begin_record("12", "Kuusk canopy");
