@@ -348,9 +348,7 @@ void write_brdf(Run& run) {
   out.framed_empty();
   out.line().text("*").x(15).text(" brdf selected                    ").tab(79).text("*");
   out.line().text("*").x(15).text("     rodir    robar    ropbar    albedo ").tab(79).text("*");
-  const float robar = g.sun_norm_sum > 0.0f ? g.sun_coupling_sum / g.sun_norm_sum : 0.0f;
-  const float ropbar = g.view_norm_sum > 0.0f ? g.view_coupling_sum / g.view_norm_sum : 0.0f;
-  out.line().text("*").x(15).f(9, 4, band_average(run, g.products.brdf_obs_spectrum)).x(1).f(9, 4, robar).x(1).f(9, 4, ropbar).x(1).f(9, 4, g.products.brdf_albedo).x(1).tab(79).text("*");
+  out.line().text("*").x(15).f(9, 4, band_average(run, g.products.brdf_obs_spectrum)).x(1).f(9, 4, g.robar).x(1).f(9, 4, g.ropbar).x(1).f(9, 4, g.products.brdf_albedo).x(1).tab(79).text("*");
 }
 
 void write_ground(Run& run) {

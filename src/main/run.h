@@ -33,6 +33,8 @@ struct BidirectionalGround {
   BrdfProducts products;
   float sun_coupling_sum = 0, sun_norm_sum = 1;
   float view_coupling_sum = 0, view_norm_sum = 1;
+  // Their ratios, the band values of robar and ropbar (0 where a norm is 0).
+  float robar = 0, ropbar = 0;
 };
 
 struct Run {

@@ -267,21 +267,19 @@ void couple_bidirectional_ground(Run& run) {
 
   DynOffsetArray2<float> sky_sun(-half_count, half_count, 1, az_count);
   DynOffsetArray2<float> sky_view(-half_count, half_count, 1, az_count);
-  const SolverGrid grid{half_count, az_count, run.dir_grid, run.cos_weights, run.az_grid};
+  const SolverGridSlots grid{half_count, az_count, run.dir_grid, run.cos_weights, run.az_grid};
   const ScatteringRecords rec{run.dovi_polar, run.dovi_del, run.multorder, run.num_quad,
                               run.aeroprof,   run.dovi_ier, run.report};
-  run.dir_grid(-half_count) = -d.mu_v;
-  run.dir_grid(half_count) = d.mu_v;
-  run.dir_grid(0) = -d.mu_s;
+  // The sun's beam, seen in the view direction; then the reciprocal beam from
+  // the view direction, seen toward the sun.
+  grid.set_slots(-d.mu_s, d.mu_v);
   os(c.aer_profile_flag, d.tau_aer_eq, d.tau_ray_eq, d.ssa_aer_eq, d.tau_aer_eq_plane,
-     d.tau_ray_eq_plane, 1000.0f, d.rel_azimuth, n_layers, grid,
+     d.tau_ray_eq_plane, 1000.0f, d.rel_azimuth, n_layers, grid.solver(),
      FieldRef(sky_sun, -half_count, half_count, 1, az_count), rec);
   if (c.sensor_code != 0) {
-    run.dir_grid(-half_count) = -d.mu_s;
-    run.dir_grid(half_count) = d.mu_s;
-    run.dir_grid(0) = -d.mu_v;
+    grid.set_slots(-d.mu_v, d.mu_s);
     os(c.aer_profile_flag, d.tau_aer_eq_plane, d.tau_ray_eq_plane, d.ssa_aer_eq, d.tau_aer_eq_plane,
-       d.tau_ray_eq_plane, 1000.0f, d.rel_azimuth, n_layers, grid,
+       d.tau_ray_eq_plane, 1000.0f, d.rel_azimuth, n_layers, grid.solver(),
        FieldRef(sky_view, -half_count, half_count, 1, az_count), rec);
   }
 
@@ -324,14 +322,14 @@ void couple_bidirectional_ground(Run& run) {
   }
   // Without any diffuse sky light the coupling terms multiply a diffuse
   // transmittance of 0: take them as 0 rather than 0 / 0.
-  const float robar = g.sun_norm_sum > 0.0f ? g.sun_coupling_sum / g.sun_norm_sum : 0.0f;
-  const float ropbar = g.view_norm_sum > 0.0f ? g.view_coupling_sum / g.view_norm_sum : 0.0f;
+  g.robar = g.sun_norm_sum > 0.0f ? g.sun_coupling_sum / g.sun_norm_sum : 0.0f;
+  g.ropbar = g.view_norm_sum > 0.0f ? g.view_coupling_sum / g.view_norm_sum : 0.0f;
   for (int l = c.first_step; l <= c.last_step; ++l) {
     run.target_refl(l) = b.brdf_obs_spectrum(l);
     run.env_refl(l) = b.brdf_obs_spectrum(l);
-    run.robar(l) = robar;
+    run.robar(l) = g.robar;
     run.brdf_alb(l) = b.brdf_albedo;
-    run.ropbar(l) = c.sensor_code == 0 ? 0.0f : ropbar;
+    run.ropbar(l) = g.ropbar;
   }
 }
 
@@ -431,8 +429,8 @@ BrdfCoupling brdf_coupling(const Run& run) {
   BrdfCoupling b;
   b.rd = g.products.brdf_sun_grid(half_count, 1);
   b.brdf_albedo = g.products.brdf_albedo;
-  b.sun_ratio = g.sun_norm_sum > 0.0f ? g.sun_coupling_sum / g.sun_norm_sum : 0.0f;
-  b.view_ratio = g.view_norm_sum > 0.0f ? g.view_coupling_sum / g.view_norm_sum : 0.0f;
+  b.sun_ratio = g.robar;
+  b.view_ratio = g.ropbar;
   return b;
 }
 

@@ -8,13 +8,24 @@
 
 namespace dov {
 
+const HemisphereRule& hemisphere_rule() {
+  static const HemisphereRule rule = [] {
+    HemisphereRule r;
+    gauss(0.0f, pi / 2.0f, r.theta, r.theta_w, 24);
+    gauss(0.0f, two_pi, r.phi, r.phi_w, 48);
+    return r;
+  }();
+  return rule;
+}
+
 float albedo_quadrature(const BrdfOfAngles& brdf) {
   constexpr int n_zenith = 24;
   constexpr int n_azimuth = 48;
-  OffsetArray<float, 1, n_zenith> theta, theta_w;
-  OffsetArray<float, 1, n_azimuth> phi, phi_w;
-  gauss(0.0f, pi / 2.0f, theta, theta_w, n_zenith);
-  gauss(0.0f, two_pi, phi, phi_w, n_azimuth);
+  const HemisphereRule& q = hemisphere_rule();
+  const auto& theta = q.theta;
+  const auto& theta_w = q.theta_w;
+  const auto& phi = q.phi;
+  const auto& phi_w = q.phi_w;
 
   float sum_brdf = 0.0f;
   float sum_weight = 0.0f;

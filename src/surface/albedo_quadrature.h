@@ -4,7 +4,17 @@
 
 #include <functional>
 
+#include "util/offset_array.h"
+
 namespace dov {
+
+// Gauss rules over the upper hemisphere: 24 zenith angles on (0, pi / 2) and
+// 48 azimuths on (0, 2 pi), radians; built once, read-only after.
+struct HemisphereRule {
+  OffsetArray<float, 1, 24> theta, theta_w;
+  OffsetArray<float, 1, 48> phi, phi_w;
+};
+const HemisphereRule& hemisphere_rule();
 
 // The BRDF of incident zenith angle theta1, outgoing zenith angle theta2 and
 // relative azimuth phi, all in radians.

@@ -6,6 +6,7 @@
 
 #include "aerosol/gauss.h"
 #include "main/print_error.h"
+#include "surface/albedo_quadrature.h"
 #include "surface/brdf_table.h"
 #include "surface/iaquinta_canopy.h"
 #include "util/constants.h"
@@ -97,10 +98,13 @@ float iapialbe(int leaf_distribution, float leaf_area_index, float rl, float tl,
 
   constexpr int n_zenith = 24;
   constexpr int n_azimuth = 48;
-  OffsetArray<float, 1, n_zenith> theta, theta_w;
-  OffsetArray<float, 1, n_azimuth> phi, phi_w;
-  gauss(0.0f, pi / 2.0f, theta, theta_w, n_zenith);
-  gauss(0.0f, two_pi, phi, phi_w, n_azimuth);
+  // The nodes of the shared albedo quadrature; the incident zenith is the
+  // outer loop here so that the canopy is solved once per incident angle.
+  const HemisphereRule& q = hemisphere_rule();
+  const auto& theta = q.theta;
+  const auto& theta_w = q.theta_w;
+  const auto& phi = q.phi;
+  const auto& phi_w = q.phi_w;
 
   float sum_value = 0.0f;
   float sum_weight = 0.0f;

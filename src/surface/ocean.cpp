@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "aerosol/gauss.h"
+#include "surface/albedo_quadrature.h"
 #include "surface/ocean_glint.h"
 #include "surface/ocean_water.h"
 #include "util/constants.h"
@@ -11,17 +11,6 @@
 namespace dov {
 
 namespace {
-
-// Gauss rules over the upper hemisphere: 48 azimuths on [0, 2 pi] and 24
-// zenith angles on [0, pi / 2], radians.
-struct HemisphereRule {
-  OffsetArray<float, 1, 48> phi, phi_w;
-  OffsetArray<float, 1, 24> theta, theta_w;
-  HemisphereRule() {
-    gauss(0.0f, two_pi, phi, phi_w, 48);
-    gauss(0.0f, pi / 2.0f, theta, theta_w, 24);
-  }
-};
 
 // Transmittance of the rough surface of index n + i k for light arriving at
 // zenith `incident` degrees: 1 - S1 / S0, S1 the glint it reflects into the
@@ -84,7 +73,7 @@ OceanComponents oceabrdf(float wind_speed, float wind_rel_azimuth, float salinit
   // Without light from the water body its transmittances through the surface
   // are not needed.
   const bool water_body = rw > 0.0001f;
-  static const HemisphereRule rule;
+  const HemisphereRule& rule = hemisphere_rule();
   const float tds =
       water_body ? surface_transmittance(rule, wind_speed, index.n, index.k, wind_rel_azimuth, ts)
                  : 1.0f;
