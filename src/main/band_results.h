@@ -1,7 +1,15 @@
 // The band-integrated results of the spectral loop, as the report prints them.
 #pragma once
 
+#include <vector>
+
 namespace dov {
+
+// One line of the step table of band code -2.
+struct StepRow {
+  float wl = 0, tg_total = 0, t_down = 0, t_up = 0, s_alb = 0, r_atm = 0, swl = 0, r_target = 0,
+        sbor = 0, sun_factor = 0, toa_refl = 0;
+};
 
 // Downward, upward and total (sun-ground-sensor) transmittances of one gas.
 struct GasTrans {
@@ -41,6 +49,8 @@ struct BandResults {
 
   RayAerTot s_alb, tau, tau_plane, rho, q, u, pol, pol_degree, pol_dir, ph, qph, uph, primary_pol,
       ssa;
+
+  std::vector<StepRow> steps;  // band code -2 only
 };
 
 }  // namespace dov

@@ -35,7 +35,8 @@ int days_in_month(int month) {
 void DeckReader::check_range(float v, float lo, float hi, std::string_view what, const char* unit) {
   if (v >= lo && v <= hi) return;
   tok_.fail(std::string(what) + " must be between " + num(lo) + " and " + num(hi) + unit +
-            ", found " + num(v));
+                ", found " + num(v),
+            std::string(what));
 }
 
 float visibility_from_aod550(float aod550) {

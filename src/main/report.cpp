@@ -32,23 +32,6 @@ const char* const ground_labels[8] = {
     " spectral lake water reflectance       ", " spectral volcanic debris reflectance  ",
 };
 
-// Band average of a per-step quantity, weighted by the filter (halved at the
-// two end steps) and the solar irradiance, without the monochromatic rule.
-float band_average(Run& run, const SpectralArray& value) {
-  const RunConfig& c = run.cfg;
-  float sum_w = 0.0f, sum = 0.0f;
-  for (int l = c.first_step; l <= c.last_step; ++l) {
-    float sbor = run.dovi_ffu.filter(l);
-    if (l == c.first_step || l == c.last_step) sbor = sbor * 0.5f;
-    const float wl = wavelength_of_step(l);
-    const float swl = solirr(wl, run.report) * run.derived.sun_distance_factor;
-    const float w = sbor * swl * step;
-    sum_w += w;
-    sum += w * value(l);
-  }
-  return sum / sum_w;
-}
-
 // The label row (1-based) of a ground reflectance code.
 int label_row(int code, int band_code) {
   if (code >= 1 && code <= 5) return code + 3;
@@ -195,8 +178,7 @@ void write_spectrum(Run& run) {
   out.framed_empty();
   title_pair(out, 22, " spectral condition  ", " ------------------  ");
   if (c.band_code == -2 || c.band_code >= 0) {
-    // Codes above 165 are user filters and carry the user filter's name.
-    const int row = c.band_code == -2 ? 0 : (c.band_code > 165 ? 1 : c.band_code);
+    const int row = band_name_row(c.band_code);
     out.line().text("*").x(10).a(17, nsat(row)).tab(79).text("*");
     out.line().text("*").x(15).text("value of filter function :").tab(79).text("*");
     out.line().text("*").x(15).text(" wl inf=").f(6, 3, run.dovi_ffu.wl_inf).text(" mic").x(2).text(" wl sup=").f(6, 3, run.dovi_ffu.wl_sup).text(" mic").tab(79).text("*");
@@ -384,8 +366,7 @@ void write_altitudes(Run& run) {
     out.framed_empty();
     title_pair(out, 22, " plane simulation description ", " ---------------------------- ");
     out.line().text("*").x(10).text(" plane  pressure          [mb] ").f(7, 2, c.sensor_pressure).x(1).tab(79).text("*");
-    const bool plane = c.sensor_code == 2 || c.sensor_code == 8;
-    const float plane_top = plane ? run.dovi_planesim.altitude_km(34) : 0.0f;
+    const float plane_top = plane_top_altitude(run);
     out.line().text("*").x(10).text(" plane  altitude absolute [km] ").f(6, 3, plane_top).x(1).tab(79).text("*");
     out.line().text("*").x(15).text(" atmosphere under plane description: ").tab(79).text("*");
     out.line().text("*").x(15).text(" ozone content            ").f(6, 3, c.plane_uo3).x(1).tab(79).text("*");
@@ -409,6 +390,37 @@ void write_correction_request(Run& run) {
 }
 
 }  // namespace
+
+// Band average of a per-step quantity, weighted by the filter (halved at the
+// two end steps) and the solar irradiance, without the monochromatic rule.
+float band_average(Run& run, const SpectralArray& value) {
+  const RunConfig& c = run.cfg;
+  float sum_w = 0.0f, sum = 0.0f;
+  for (int l = c.first_step; l <= c.last_step; ++l) {
+    float sbor = run.dovi_ffu.filter(l);
+    if (l == c.first_step || l == c.last_step) sbor = sbor * 0.5f;
+    const float wl = wavelength_of_step(l);
+    const float swl = solirr(wl, run.report) * run.derived.sun_distance_factor;
+    const float w = sbor * swl * step;
+    sum_w += w;
+    sum += w * value(l);
+  }
+  return sum / sum_w;
+}
+
+std::string ground_label(int code, int band_code) {
+  return ground_labels[label_row(code, band_code) - 1];
+}
+
+int band_name_row(int band_code) {
+  // Codes above 165 are user filters and carry the user filter's name.
+  return band_code == -2 ? 0 : (band_code > 165 ? 1 : band_code);
+}
+
+float plane_top_altitude(const Run& run) {
+  const int code = run.cfg.sensor_code;
+  return code == 2 || code == 8 ? run.dovi_planesim.altitude_km(34) : 0.0f;
+}
 
 std::string observation_title(int geom_code) {
   static const char* const titles[8] = {
@@ -487,14 +499,12 @@ void write_step_header(Run& run) {
   out.line().text("*").x(1).text("       trans  down   up     albedo refl   ").tab(79).text("*");
 }
 
-void write_step_line(Run& run, float wl, float tg_total, float t_down, float t_up, float s_alb,
-                     float r_atm, float swl, float r_target, float sbor, float sun_factor,
-                     float toa_refl) {
+void write_step_line(Run& run, const StepRow& s) {
   auto line = run.report.line();
   line.text("*");
-  for (float v : {wl, tg_total, t_down, t_up, s_alb, r_atm}) line.f(6, 4, v).x(1);
-  line.f(6, 1, swl).x(1);
-  for (float v : {r_target, sbor, sun_factor, toa_refl}) line.f(6, 4, v).x(1);
+  for (float v : {s.wl, s.tg_total, s.t_down, s.t_up, s.s_alb, s.r_atm}) line.f(6, 4, v).x(1);
+  line.f(6, 1, s.swl).x(1);
+  for (float v : {s.r_target, s.sbor, s.sun_factor, s.toa_refl}) line.f(6, 4, v).x(1);
   line.tab(79).text("*");
 }
 

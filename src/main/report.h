@@ -4,29 +4,40 @@
 
 #include <string>
 
+#include "spectra/ffu.h"
+
 namespace dov {
 
 struct Run;
 
 void write_conditions(Run& run);
 
+// Band average of a per-step quantity, weighted by the filter (halved at the
+// two end steps) and the solar irradiance, without the monochromatic rule.
+float band_average(Run& run, const SpectralArray& value);
+// The absolute altitude of a plane's top level (km), 0 for other sensors.
+float plane_top_altitude(const Run& run);
+
 // Fixed text tables of the report.
 std::string observation_title(int geom_code);           // "" for codes without a title
 std::string aerosol_name(int aer_model, bool profile);  // 50 characters, blank padded
+// The label of a ground reflectance code, blank padded as the report writes it.
+std::string ground_label(int code, int band_code);
+// The row of the band-name table (nsat) that names a band code.
+int band_name_row(int band_code);
 
 }  // namespace dov
 
 namespace dov {
 
 struct BandResults;
+struct StepRow;
 
 // The band-integrated results, after the spectral loop.
 void write_results(Run& run, const BandResults& r);
 
 // The header of the step-by-step table (band code -2) and one of its lines.
 void write_step_header(Run& run);
-void write_step_line(Run& run, float wl, float tg_total, float t_down, float t_up, float s_alb,
-                     float r_atm, float swl, float r_target, float sbor, float sun_factor,
-                     float toa_refl);
+void write_step_line(Run& run, const StepRow& row);
 
 }  // namespace dov

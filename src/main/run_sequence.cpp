@@ -19,6 +19,7 @@
 #include "main/correction.h"
 #include "main/deck_reader.h"
 #include "main/report.h"
+#include "main/result_builder.h"
 #include "main/run.h"
 #include "main/spectral_loop.h"
 #include "spectra/equivwl.h"
@@ -445,74 +446,106 @@ void check_written(std::ostream& report) {
   if (!report) throw ReportWriteError("the report could not be written");
 }
 
-// Flushes the report and turns a failed stream into its own exit status, so
-// that a report lost on the way never looks like a normal end.
-int finish(std::ostream& report, std::ostream& errors, int status) {
-  errno = 0;
-  report.flush();
-  if (report) return status;
-  const int err = errno;
-  errors << "dov: the report could not be written to standard output";
-  if (err != 0) errors << ": " << std::strerror(err);
-  errors << '\n';
-  return status == 0 ? exit_write_error : status;
+void fail_with(RunOutcome& out, Status status, int exit_status, std::string message) {
+  out.result.status = status;
+  out.result.exit_status = exit_status;
+  out.result.message = std::move(message);
 }
 
-}  // namespace
-
-int run_scene(std::istream& deck, std::ostream& report, std::ostream& errors, int threads) {
-  // The run's records are large (phase tables): keep them off the stack.
-  auto run = std::make_unique<Run>(report);
-  run->threads = threads;
-  startup(*run);
-  DeckReader reader(deck);
+// The run proper; every way it can end is turned into the outcome.
+void run_stages(Run& run, DeckReader& reader, std::ostream& report, RunOutcome& out) {
+  Result& res = out.result;
   try {
-    if (!read_and_prepare(*run, reader)) return finish(report, errors, 0);
-    write_conditions(*run);
+    if (!read_and_prepare(run, reader)) {
+      res.status = Status::stopped;
+      return;
+    }
+    write_conditions(run);
+    res.conditions = conditions_of(run);
     check_written(report);
-    const BandResults results = spectral_loop(*run);
-    write_results(*run, results);
+    const BandResults results = spectral_loop(run);
+    write_results(run, results);
+    res.results = results_of(run, results);
+    res.steps = steps_of(results);
     check_written(report);
-    if (run->cfg.corr_flag == 1) {
+    if (run.cfg.corr_flag == 1) {
       if (correction_possible(results)) {
-        const BrdfCoupling coupling = brdf_coupling(*run);
-        const Correction corr =
-            correct(run->cfg.corr_input, results, run->derived.mu_s, run->derived.mu_v,
-                    run->cfg.brdf_flag == 1 ? &coupling : nullptr);
+        const BrdfCoupling coupling = brdf_coupling(run);
+        const Correction corr = correct(run.cfg.corr_input, results, run.derived.mu_s,
+                                        run.derived.mu_v,
+                                        run.cfg.brdf_flag == 1 ? &coupling : nullptr);
         if (!corr.brdf_solved) {
-          print_error(run->dovi_ier, run->report,
+          print_error(run.dovi_ier, run.report,
                       "the BRDF-coupled atmospheric correction has no solution for this scene: "
                       "the BRDF case gives the Lambertian value");
         }
-        write_correction(run->report, corr);
+        write_correction(run.report, corr);
+        res.correction = correction_of(corr);
       } else {
-        print_error(run->dovi_ier, run->report,
+        print_error(run.dovi_ier, run.report,
                     "no atmospheric correction is possible: the atmosphere transmits nothing "
                     "in this band");
       }
     }
   } catch (const InputError& e) {
-    const int status = finish(report, errors, exit_input_error);
-    errors << "dov: " << e.what() << '\n';
-    return status;
+    fail_with(out, Status::input_error, exit_input_error, e.what());
+    res.input_error = input_error_detail(e.what(), e.field());
   } catch (const ModelStop&) {
-    return finish(report, errors, 0);
+    res.status = Status::stopped;
   } catch (const SolverDivergence& e) {
     // A result the solvers cannot give: no report of numbers that break the
     // conservation of energy.
-    const int status = finish(report, errors, exit_solver_divergence);
-    errors << "dov: " << e.what() << '\n';
-    return status;
+    fail_with(out, Status::solver_divergence, exit_solver_divergence, e.what());
   } catch (const ReportWriteError&) {
-    return finish(report, errors, exit_write_error);
+    out.write_failed = true;
   } catch (const std::exception& e) {
     // A state the input checks should have made impossible: say so plainly
     // rather than abort.
-    const int status = finish(report, errors, exit_internal_error);
-    errors << "dov: internal error: " << e.what() << '\n';
-    return status;
+    fail_with(out, Status::internal_error, exit_internal_error,
+              std::string("internal error: ") + e.what());
   }
-  return finish(report, errors, 0);
+  if (res.status != Status::completed) {
+    // Only finished sections are results.
+    res.results.reset();
+    res.steps.clear();
+    res.correction.reset();
+  }
+}
+
+}  // namespace
+
+RunOutcome execute_run(std::istream& deck, std::ostream& report, int threads) {
+  RunOutcome out;
+  try {
+    // The run's records are large (phase tables): keep them off the stack.
+    auto run = std::make_unique<Run>(report);
+    run->threads = threads;
+    startup(*run);
+    DeckReader reader(deck);
+    run_stages(*run, reader, report, out);
+  } catch (const std::exception& e) {
+    fail_with(out, Status::internal_error, exit_internal_error,
+              std::string("internal error: ") + e.what());
+  }
+  errno = 0;
+  report.flush();
+  if (!report) {
+    out.write_failed = true;
+    out.write_errno = errno;
+  }
+  return out;
+}
+
+int run_scene(std::istream& deck, std::ostream& report, std::ostream& errors, int threads) {
+  const RunOutcome out = execute_run(deck, report, threads);
+  if (out.write_failed) {
+    errors << "dov: the report could not be written to standard output";
+    if (out.write_errno != 0) errors << ": " << std::strerror(out.write_errno);
+    errors << '\n';
+  }
+  if (!out.result.message.empty()) errors << "dov: " << out.result.message << '\n';
+  if (out.result.exit_status != 0) return out.result.exit_status;
+  return out.write_failed ? exit_write_error : 0;
 }
 
 }  // namespace dov

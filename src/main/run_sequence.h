@@ -5,6 +5,8 @@
 #include <istream>
 #include <ostream>
 
+#include "dov/dov.h"
+
 namespace dov {
 
 struct Run;
@@ -20,6 +22,17 @@ inline constexpr int exit_solver_divergence = 5;  // the successive orders do no
 // The largest total optical depth (molecules and aerosol) at a discrete
 // wavelength of the band for which the solvers conserve energy within 1 %.
 inline constexpr float max_total_depth = 2.0f;
+
+// What a run delivered: its structured result (without the report text,
+// which went to the stream) and whether the report stream failed.
+struct RunOutcome {
+  Result result;
+  bool write_failed = false;
+  int write_errno = 0;  // errno when the final flush failed, else 0
+};
+
+// Runs the scene of the deck on `deck`, writing the report on `report`.
+RunOutcome execute_run(std::istream& deck, std::ostream& report, int threads);
 
 // Runs the scene of the deck on `deck`, writing the report on `report`.
 // Returns the process exit status (above); every non-zero status comes with

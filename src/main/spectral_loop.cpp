@@ -1,6 +1,8 @@
 #include "main/spectral_loop.h"
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "atmosphere/gas_absorption.h"
 #include "main/report.h"
@@ -67,6 +69,7 @@ BandResults spectral_loop(Run& run) {
   float filter_integral = 0.0f, solar_integral = 0.0f;
   constexpr int o2 = static_cast<int>(Gas::oxygen);
 
+  std::vector<StepRow> steps;
   if (c.band_code == -2) write_step_header(run);
 
   for (int l = c.first_step; l <= c.last_step; ++l) {
@@ -147,8 +150,10 @@ BandResults spectral_loop(Run& run) {
 
     fs.rad += swl * mu_s * toa_mixed / pi * sbor * step;
     if (c.band_code == -2) {
-      write_step_line(run, wl, tg_total, ip.t_down, ip.t_up, ip.s_alb, r_atm_wv_mixed, swl,
-                      r_target, sbor, d.sun_distance_factor, toa_mixed);
+      const StepRow row{wl,     tg_total, ip.t_down, ip.t_up, ip.s_alb, r_atm_wv_mixed,
+                        swl,    r_target, sbor,      d.sun_distance_factor, toa_mixed};
+      write_step_line(run, row);
+      steps.push_back(row);
     }
 
     // Polarization.
@@ -243,6 +248,7 @@ BandResults spectral_loop(Run& run) {
   // Band averages.
   const float si = solar_integral, fi = filter_integral;
   BandResults r;
+  r.steps = std::move(steps);
   r.filter_integral = fi;
   r.solar_integral = si;
   r.toa_refl = cs.toa_mixed / si;

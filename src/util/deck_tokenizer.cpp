@@ -112,15 +112,33 @@ std::string DeckTokenizer::next_token(std::string_view what) {
     if (!load_line()) {
       fail(std::string(started_ ? "the deck ends inside this record"
                                 : "the deck ends before this record") +
-           ", where " + std::string(what) + " is expected");
+           ", where " + std::string(what) + " is expected",
+           std::string(what));
     }
   }
   return tokens_[next_++];
 }
 
-[[noreturn]] void DeckTokenizer::fail(const std::string& message) const {
+namespace {
+// The leading value name of a message of the form "<name> must ...".
+std::string leading_name(const std::string& message) {
+  const std::size_t end = message.find(" must ");
+  if (end == std::string::npos || end == 0) return {};
+  for (std::size_t i = 0; i < end; ++i) {
+    const char c = message[i];
+    const bool name_char = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+                           c == '(' || c == ')';
+    if (!name_char) return {};
+  }
+  return message.substr(0, end);
+}
+}  // namespace
+
+[[noreturn]] void DeckTokenizer::fail(const std::string& message, std::string field) const {
+  if (field.empty()) field = leading_name(message);
   throw InputError("input error in " + label_ + " at deck line " + std::to_string(line_no_) + ": " +
-                   message);
+                       message,
+                   std::move(field));
 }
 
 namespace {
@@ -133,14 +151,15 @@ int DeckTokenizer::read_int(std::string_view what) {
   std::string t = next_token(what);
   if (auto v = parse_int(t)) return *v;
   if (parse_real(t))
-    fail(std::string(what) + " must be an integer (no decimal point), found " + quoted(t));
-  fail(std::string(what) + " must be an integer, found " + quoted(t));
+    fail(std::string(what) + " must be an integer (no decimal point), found " + quoted(t),
+         std::string(what));
+  fail(std::string(what) + " must be an integer, found " + quoted(t), std::string(what));
 }
 
 float DeckTokenizer::read_real(std::string_view what) {
   std::string t = next_token(what);
   if (auto v = parse_real(t)) return *v;
-  fail(std::string(what) + " must be a number, found " + quoted(t));
+  fail(std::string(what) + " must be a number, found " + quoted(t), std::string(what));
 }
 
 std::string DeckTokenizer::read_line(int columns) {

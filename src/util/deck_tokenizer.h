@@ -15,14 +15,21 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace dov {
 
 // A deck that cannot be read: missing record, bad token, impossible count.
+// `field` names the deck value concerned when the reader knows it.
 class InputError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit InputError(const std::string& message, std::string field = {})
+      : std::runtime_error(message), field_(std::move(field)) {}
+  const std::string& field() const { return field_; }
+
+ private:
+  std::string field_;
 };
 
 class DeckTokenizer {
@@ -42,8 +49,9 @@ class DeckTokenizer {
   // input (the record is then absent).
   bool at_end();
 
-  // Raises an input error about the current record.
-  [[noreturn]] void fail(const std::string& message) const;
+  // Raises an input error about the current record. Without `field`, a
+  // message that starts with a value's name ("month must be ...") names it.
+  [[noreturn]] void fail(const std::string& message, std::string field = {}) const;
 
   const std::string& record_label() const { return label_; }
 

@@ -1,0 +1,287 @@
+// DOV as a library: one call runs the scene of one input deck and returns its
+// results as plain values, together with the report text the command line
+// prints.
+//
+//   dov::Result r = dov::simulate(deck_text);
+//   if (r.status == dov::Status::completed) use(r.results->apparent_reflectance);
+//
+// `simulate` may be called from many threads at once: a call owns all of its
+// state, and its results do not depend on what runs beside it or on the
+// number of threads it uses. The only file a run touches is the aerosol
+// results file a deck names (aerosol model 12 reads it, a Mie model with
+// save_flag 1 writes it).
+//
+// Every value is the run's own 32-bit result, held in a double as the
+// shortest decimal that reads back to the same 32-bit number. Units are in
+// the names: _deg degrees, _km, _mb, _um micrometres, _w_m2_um W/m2/um,
+// _w_m2_sr_um W/m2/sr/um, _g_cm2, _cm_atm, _g_m3, _percent; a name without a
+// unit is a dimensionless number (reflectances, transmittances, fractions).
+// A member that is an std::optional is absent where the report has no such
+// line for the deck (docs/json.md tells when).
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dov {
+
+// The program version, as the report's title line gives it.
+inline constexpr const char* version = "1.1";
+
+enum class Status {
+  completed,          // the report is complete
+  stopped,            // the run stopped at a stop point or on a model message (exit 0)
+  input_error,        // the deck cannot be read or makes no sense (exit 2)
+  internal_error,     // a fault of the program (exit 3)
+  solver_divergence,  // the successive orders do not converge (exit 5)
+};
+
+// "completed", "stopped", "input_error", "internal_error", "solver_divergence".
+const char* status_name(Status s);
+
+struct Options {
+  // Threads of the run's parallel stages (discrete wavelengths, Mie series);
+  // 0 takes every available core. The results do not depend on it. Runs that
+  // are themselves spread over threads are best given 1.
+  int threads = 1;
+};
+
+// Where a deck cannot be read: the record ("2", "4b", ...), its name as the
+// deck layout gives it, the deck line reached, and the value concerned.
+struct InputErrorDetail {
+  std::optional<std::string> record;
+  std::optional<std::string> record_name;
+  std::optional<int> deck_line;
+  std::optional<std::string> field;
+};
+
+// ---------------------------------------------------------------- conditions
+
+struct Geometry {
+  int code = 0;             // geom_code of record 1
+  std::string observation;  // the report's title of the mode ("user defined conditions", ...)
+  int month = 0, day = 0;
+  // Satellite modes only (codes 1 to 7).
+  std::optional<double> universal_time_h, latitude_deg, longitude_deg;
+  double solar_zenith_deg = 0, solar_azimuth_deg = 0;
+  double view_zenith_deg = 0, view_azimuth_deg = 0;
+  double scattering_angle_deg = 0, relative_azimuth_deg = 0;
+};
+
+struct ProfileLevel {
+  double altitude_km = 0, pressure_mb = 0, temperature_k = 0;
+  double h2o_density_g_m3 = 0, o3_density_g_m3 = 0;
+};
+
+struct Atmosphere {
+  int model = 0;     // atm_model of record 3
+  std::string name;  // the standard atmosphere's name, or "user defined ..."
+  // Model 8: the deck's contents.
+  std::optional<double> water_vapour_g_cm2, ozone_cm_atm;
+  std::vector<ProfileLevel> profile;  // model 7: the deck's 34 levels
+};
+
+struct AerosolLayer {
+  double thickness_km = 0, aod550 = 0;
+  std::string model;
+};
+
+struct AerosolMixture {  // volume fractions of model 4
+  double dust_like = 0, water_soluble = 0, oceanic = 0, soot = 0;
+};
+
+struct LogNormalMode {
+  double mean_radius_um = 0, std_deviation = 0, percent_density = 0;
+};
+
+struct SizeDistribution {
+  std::string kind;  // "log_normal", "modified_gamma" or "junge"
+  std::vector<LogNormalMode> modes;  // log_normal
+  std::optional<double> alpha, b, gamma;  // modified_gamma: all three; junge: alpha
+};
+
+struct Aerosol {
+  int model = 0;     // aer_model of record 4
+  std::string name;  // the report's name of the model ("" for the user models)
+  std::vector<AerosolLayer> profile;  // a user profile, lowest layer first
+  std::optional<AerosolMixture> mixture;
+  std::optional<SizeDistribution> size_distribution;
+  std::optional<std::string> saved_to_file, read_from_file;  // the results file
+  std::optional<double> visibility_km;  // when the deck gives a visibility
+  std::optional<double> aod550;         // absent with a profile
+};
+
+struct Band {
+  int code = 0;      // band code of record 8
+  std::string name;  // the report's band name ("tm  3", "user s.f.", ...)
+  std::optional<double> wl_inf_um, wl_sup_um;  // every code but -1
+  std::optional<double> wavelength_um;         // code -1
+  double equivalent_wavelength_um = 0;
+};
+
+struct SurfacePolarizationConditions {
+  int code = 0;       // record 14
+  std::string model;  // "none", "user", "nadal_breon" or "sunglint"
+  std::optional<double> vegetation_percent;                // nadal_breon
+  std::optional<double> wind_speed_m_s, wind_azimuth_deg;  // sunglint
+  bool applied_without_glint = false;  // sunglint on a ground without glint
+  double q = 0, u = 0, polarized_reflectance = 0, direction_deg = 0;
+};
+
+struct GroundReflectance {
+  int code = 0;       // reflectance code of the deck
+  std::string label;  // the report's label ("constant reflectance over the spectra", ...)
+  double reflectance = 0;  // band average
+};
+
+struct Brdf {
+  int model = 0;     // brdf_model of record 12
+  std::string name;  // the report's name ("Hapke's model selected", ...)
+  std::map<std::string, double> parameters;  // as the report names them
+  std::vector<std::string> options;          // Pinty-Verstraete and Iaquinta-Pinty choices
+  // Band values of the coupling; absent for Rahman's model, whose report has none.
+  std::optional<double> rodir, robar, ropbar, albedo;
+  // The ocean model: band values of its foam, water and glint reflectances.
+  std::optional<double> foam_reflectance, water_reflectance, glint_reflectance;
+};
+
+struct Ground {
+  bool homogeneous = true;
+  std::optional<double> target_radius_km;  // inhomogeneous ground
+  GroundReflectance target;                // the ground, or the target of an inhomogeneous one
+  std::optional<GroundReflectance> environment;
+  std::optional<Brdf> brdf;  // a BRDF ground
+};
+
+struct Plane {
+  double pressure_mb = 0, altitude_km = 0;
+  double ozone_cm_atm = 0, water_vapour_g_cm2 = 0, aod550 = 0;  // under the plane
+};
+
+struct Elevation {
+  std::string sensor;  // "satellite", "plane" or "ground"
+  double ground_pressure_mb = 0, ground_altitude_km = 0;
+  // Gaseous contents above a raised target.
+  std::optional<double> water_vapour_g_cm2, ozone_cm_atm;
+  std::optional<Plane> plane;  // every sensor below the top of the atmosphere
+};
+
+struct CorrectionRequest {
+  std::optional<double> apparent_reflectance;  // given as a reflectance
+  std::optional<double> radiance_w_m2_sr_um;   // given as a measured radiance
+};
+
+struct Conditions {
+  Geometry geometry;
+  Atmosphere atmosphere;
+  Aerosol aerosol;
+  Band band;
+  SurfacePolarizationConditions surface_polarization;
+  Ground ground;
+  Elevation elevation;
+  std::optional<CorrectionRequest> correction;
+};
+
+// ------------------------------------------------------------------- results
+
+struct Directions {
+  double downward = 0, upward = 0, total = 0;
+};
+
+struct Components {
+  double rayleigh = 0, aerosol = 0, total = 0;
+};
+
+struct GaseousTransmittances {
+  Directions global, water_vapour, ozone, carbon_dioxide, oxygen, nitrous_oxide, methane,
+      carbon_monoxide;
+};
+
+struct ScatteringTransmittances {
+  Directions rayleigh, aerosol, total;  // total = downward x upward
+};
+
+struct Results {
+  double apparent_reflectance = 0;  // the aerosol mixed with the water vapour
+  double apparent_radiance_w_m2_sr_um = 0;
+  // The apparent reflectance with the water vapour above, mixed with and under the aerosol.
+  double apparent_reflectance_wv_above = 0, apparent_reflectance_wv_mixed = 0,
+         apparent_reflectance_wv_under = 0;
+
+  double apparent_polarized_reflectance = 0, apparent_polarized_radiance_w_m2_sr_um = 0;
+  double polarization_plane_deg = 0, polarization_ratio = 0;
+
+  // Fractions of the irradiance at the ground, the parts of the apparent
+  // reflectance, and the same in absolute values.
+  double direct_irradiance_fraction = 0, diffuse_irradiance_fraction = 0,
+         environment_irradiance_fraction = 0;
+  double atmospheric_reflectance = 0, background_reflectance = 0, pixel_reflectance = 0;
+  double direct_irradiance_w_m2_um = 0, diffuse_irradiance_w_m2_um = 0,
+         environment_irradiance_w_m2_um = 0;
+  double atmospheric_radiance_w_m2_sr_um = 0, background_radiance_w_m2_sr_um = 0,
+         pixel_radiance_w_m2_sr_um = 0;
+
+  // A band: the integrals of the filter and of the solar spectrum through it.
+  std::optional<double> filter_integral_um, solar_integral_w_m2;
+  // A single wavelength (band code -1): the solar spectrum there.
+  std::optional<double> solar_irradiance_w_m2_um;
+
+  GaseousTransmittances gaseous_transmittance;
+  ScatteringTransmittances scattering_transmittance;
+
+  Components spherical_albedo, optical_depth, optical_depth_plane;
+  Components reflectance_i, reflectance_q, reflectance_u, polarized_reflectance;
+  Components degree_of_polarization_percent, polarization_plane_direction_deg;
+  Components phase_function_i, phase_function_q, phase_function_u;
+  Components primary_degree_of_polarization, single_scattering_albedo;
+};
+
+// One line of the step table (band code -2), every 2.5 nm.
+struct Step {
+  double wavelength_um = 0;
+  double gaseous_transmittance = 0;
+  double scattering_transmittance_down = 0, scattering_transmittance_up = 0;
+  double spherical_albedo = 0, atmospheric_reflectance = 0;
+  double solar_irradiance_w_m2_um = 0;
+  double ground_reflectance = 0, filter = 0, sun_distance_factor = 0;
+  double apparent_reflectance = 0;
+};
+
+struct CorrectionResult {
+  double apparent_reflectance = 0, radiance_w_m2_sr_um = 0;
+  double lambertian_reflectance = 0;  // the ground reflectance of a Lambertian ground
+  double brdf_reflectance = 0;        // with the BRDF coupling (the Lambertian value without)
+  bool brdf_solved = true;            // false: the coupled inversion has no solution
+  double xa = 0, xb = 0, xc = 0;      // y = xa L - xb, reflectance = y / (1 + xc y)
+};
+
+// ---------------------------------------------------------------- the run
+
+struct Result {
+  Status status = Status::completed;
+  int exit_status = 0;  // the command line's exit status for this run
+  // A stopped run: the message of the stop; an error: its one line.
+  std::string message;
+  std::optional<InputErrorDetail> input_error;
+  // The unframed message lines the run wrote into its report (warnings and
+  // stop messages), in order.
+  std::vector<std::string> messages;
+
+  std::optional<Conditions> conditions;  // once the whole deck has been read
+  std::optional<Results> results;        // a completed run
+  std::vector<Step> steps;               // band code -2
+  std::optional<CorrectionResult> correction;
+
+  std::string report;  // the report text, byte for byte as the command line prints it
+};
+
+// Runs the scene of one deck (the text the command line reads on standard input).
+Result simulate(std::string_view deck, const Options& options = {});
+
+// The result as one JSON document (docs/json.md); `indent` < 0 writes one line.
+std::string to_json(const Result& result, int indent = -1, bool with_report = true);
+
+}  // namespace dov

@@ -1,0 +1,58 @@
+// The library entry: one deck text in, one structured result out.
+#include <sstream>
+#include <string>
+
+#include "dov/dov.h"
+#include "main/run_sequence.h"
+
+namespace dov {
+
+namespace {
+
+// The unframed lines of a report: the messages of print_error and of the
+// models. Every other line is framed ("*" first), a rule, or blank.
+std::vector<std::string> message_lines(const std::string& report) {
+  std::vector<std::string> out;
+  std::size_t p = 0;
+  while (p < report.size()) {
+    std::size_t end = report.find('\n', p);
+    if (end == std::string::npos) end = report.size();
+    const std::string line = report.substr(p, end - p);
+    if (!line.empty() && line[0] != '*' && line.find_first_not_of(' ') != std::string::npos) {
+      out.push_back(line);
+    }
+    p = end + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+const char* status_name(Status s) {
+  switch (s) {
+    case Status::completed:
+      return "completed";
+    case Status::stopped:
+      return "stopped";
+    case Status::input_error:
+      return "input_error";
+    case Status::internal_error:
+      return "internal_error";
+    case Status::solver_divergence:
+      return "solver_divergence";
+  }
+  return "internal_error";
+}
+
+Result simulate(std::string_view deck, const Options& options) {
+  std::istringstream in{std::string(deck)};
+  std::ostringstream report;
+  RunOutcome out = execute_run(in, report, options.threads < 0 ? 1 : options.threads);
+  Result r = std::move(out.result);
+  r.report = report.str();
+  r.messages = message_lines(r.report);
+  if (r.status == Status::stopped && !r.messages.empty()) r.message = r.messages.back();
+  return r;
+}
+
+}  // namespace dov
