@@ -64,7 +64,7 @@ struct Geometry {
   int code = 0;             // geom_code of record 1
   std::string observation;  // the report's title of the mode ("user defined conditions", ...)
   int month = 0, day = 0;
-  // Satellite modes only (codes 1 to 7).
+  // Every code but 0 (the satellite modes and the codes that give a time).
   std::optional<double> universal_time_h, latitude_deg, longitude_deg;
   double solar_zenith_deg = 0, solar_azimuth_deg = 0;
   double view_zenith_deg = 0, view_azimuth_deg = 0;
@@ -110,7 +110,9 @@ struct Aerosol {
   std::optional<AerosolMixture> mixture;
   std::optional<SizeDistribution> size_distribution;
   std::optional<std::string> saved_to_file, read_from_file;  // the results file
-  std::optional<double> visibility_km;  // when the deck gives a visibility
+  // The visibility the deck gives, or the one its depth corresponds to when
+  // that is below 1000 km (absent for a smaller depth).
+  std::optional<double> visibility_km;
   std::optional<double> aod550;         // absent with a profile
 };
 

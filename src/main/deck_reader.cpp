@@ -409,7 +409,11 @@ bool DeckReader::read_aerosol_amount(Run& run) {
     tok_.begin_record("5a", "aerosol optical depth at 550 nm");
     c.aod550 = tok_.read_real("aod550");
     if (c.aod550 < 0.0f) tok_.fail("aod550 must not be negative, found " + num(c.aod550));
-    c.visibility = visibility_from_aod550(c.aod550);
+    // The report restates the visibility this depth corresponds to, in a
+    // field of at most 999.99 km; a smaller depth (below about 0.011, 0 gives
+    // an infinite visibility) is restated as the depth alone.
+    const float implied = visibility_from_aod550(c.aod550);
+    c.visibility = std::isfinite(implied) && implied < 999.995f ? implied : 0.0f;
     return false;
   }
   c.visibility_given = c.visibility > 0.0f;

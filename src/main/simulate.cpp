@@ -51,7 +51,10 @@ Result simulate(std::string_view deck, const Options& options) {
   Result r = std::move(out.result);
   r.report = report.str();
   r.messages = message_lines(r.report);
-  if (r.status == Status::stopped && !r.messages.empty()) r.message = r.messages.back();
+  if (r.status == Status::stopped && !r.messages.empty()) {
+    const std::string& last = r.messages.back();
+    r.message = last.substr(last.find_first_not_of(' '));
+  }
   return r;
 }
 

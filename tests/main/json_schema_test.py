@@ -3,7 +3,7 @@
 
     json_schema_test.py DOV SOURCE_DIR
 
-Runs `dov --json` on every deck of examples/ and tests/golden/, on a few decks
+Runs `dov --json` on every deck of examples/, tests/golden/ and tests/decks/, on a few decks
 that end in an input error or at a stop point, on a missing file, and once on
 three files (JSON Lines). Each document must parse as strict JSON (no NaN, no
 repeated member), validate against the schema with integers written as
@@ -146,7 +146,8 @@ READS_FILE_OF = {"mie_file_read": "mie_lognormal_save"}
 
 
 def corpus_groups():
-    decks = sorted((SRC / "examples").glob("*.deck")) + sorted((SRC / "tests/golden").glob("*.deck"))
+    decks = (sorted((SRC / "examples").glob("*.deck")) + sorted((SRC / "tests/golden").glob("*.deck"))
+             + sorted((SRC / "tests/decks").glob("*.deck")))
     by_stem = {d.stem: d for d in decks if d.parent.name == "golden"}
     groups, grouped = [], set()
     for reader, writer in READS_FILE_OF.items():

@@ -1,0 +1,98 @@
+// Properties every run must have, whatever its deck: a complete report free
+// of NaN, infinities and fields too narrow for their number, values within
+// their physical bounds; or a refusal with one message naming the record.
+// Used by the regression decks' test and by the whole-run fuzzer.
+#pragma once
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "dov/dov.h"
+
+namespace dov::testing {
+
+// The violations of a run's properties; empty when the run is sound.
+inline std::vector<std::string> run_property_violations(const Result& r) {
+  std::vector<std::string> out;
+  auto bad = [&out](const std::string& s) { out.push_back(s); };
+  switch (r.status) {
+    case Status::input_error:
+      if (r.exit_status != 2) bad("an input error with exit status " + std::to_string(r.exit_status));
+      if (r.message.rfind("input error", 0) != 0) bad("an input error message: " + r.message);
+      if (r.message.find('\n') != std::string::npos) bad("a message of several lines");
+      return out;
+    case Status::stopped:
+      if (r.exit_status != 0) bad("a stop with exit status " + std::to_string(r.exit_status));
+      return out;
+    case Status::internal_error:
+      bad("an internal error: " + r.message);
+      return out;
+    case Status::solver_divergence:
+      if (r.exit_status != 5) bad("a divergence with exit status " + std::to_string(r.exit_status));
+      return out;
+    case Status::completed:
+      break;
+  }
+  if (!r.conditions || !r.results) {
+    bad("a completed run without conditions or results");
+    return out;
+  }
+
+  // The report's fields.
+  std::size_t p = 0;
+  int line_no = 0;
+  while (p < r.report.size()) {
+    std::size_t end = r.report.find('\n', p);
+    if (end == std::string::npos) end = r.report.size();
+    const std::string line = r.report.substr(p, end - p);
+    ++line_no;
+    p = end + 1;
+    // Rules and the title line begin with "**"; a framed line with "*" alone.
+    const bool framed = line.size() > 2 && line[0] == '*' && line[1] != '*';
+    if (framed && line.substr(1, line.size() - 2).find("**") != std::string::npos) {
+      bad("report line " + std::to_string(line_no) + " has a field filled with asterisks: " + line);
+    }
+    // How the formatter prints a non-finite number ("NaN", "Inf", "Infinity");
+    // the report's own words are in lower case.
+    if (line.find("NaN") != std::string::npos || line.find("Inf") != std::string::npos) {
+      bad("report line " + std::to_string(line_no) + " has NaN or Inf: " + line);
+    }
+  }
+
+  // Bounds of the values.
+  const Results& v = *r.results;
+  const double eps = 1e-6;
+  auto within = [&](const char* name, double x, double lo, double hi) {
+    if (!std::isfinite(x)) {
+      bad(std::string(name) + " is not finite");
+    } else if (x < lo - eps || x > hi + eps) {
+      bad(std::string(name) + " = " + std::to_string(x) + " is outside [" + std::to_string(lo) +
+          ", " + std::to_string(hi) + "]");
+    }
+  };
+  auto unit_directions = [&](const char* name, const Directions& d) {
+    within(name, d.downward, 0, 1);
+    within(name, d.upward, 0, 1);
+    within(name, d.total, 0, 1);
+  };
+  const GaseousTransmittances& g = v.gaseous_transmittance;
+  for (const Directions* d : {&g.global, &g.water_vapour, &g.ozone, &g.carbon_dioxide, &g.oxygen,
+                              &g.nitrous_oxide, &g.methane, &g.carbon_monoxide}) {
+    unit_directions("a gaseous transmittance", *d);
+  }
+  unit_directions("the Rayleigh scattering transmittance", v.scattering_transmittance.rayleigh);
+  unit_directions("the aerosol scattering transmittance", v.scattering_transmittance.aerosol);
+  unit_directions("the total scattering transmittance", v.scattering_transmittance.total);
+  for (double s : {v.spherical_albedo.rayleigh, v.spherical_albedo.aerosol, v.spherical_albedo.total}) {
+    within("a spherical albedo", s, 0, 1);
+  }
+  const Components& dop = v.degree_of_polarization_percent;
+  for (double d : {dop.rayleigh, dop.aerosol, dop.total}) {
+    within("a degree of polarization", d, 0, 100);
+  }
+  within("the apparent radiance", v.apparent_radiance_w_m2_sr_um, 0, 1e6);
+  return out;
+}
+
+}  // namespace dov::testing

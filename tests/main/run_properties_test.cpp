@@ -1,0 +1,89 @@
+// The properties of a sound run hold for every example and for every
+// regression deck of tests/decks (inputs that once crashed, hung or gave an
+// impossible result); and the check itself sees each kind of fault.
+#include "tests/main/run_properties.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "tests/main/deck_test_support.h"
+
+namespace dov::testing {
+namespace {
+
+const std::filesystem::path source_dir(DOV_SOURCE_DIR);
+
+std::vector<std::string> decks_in(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  if (!std::filesystem::is_directory(dir)) return names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    if (e.path().extension() == ".deck") names.push_back(e.path().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<std::string> all_decks() {
+  std::vector<std::string> names = decks_in(source_dir / "examples");
+  for (const std::string& n : decks_in(source_dir / "tests/decks")) names.push_back(n);
+  return names;
+}
+
+class RunProperties : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(RunProperties, HoldForTheDeck) {
+  ScratchDir scratch;  // a deck may write its ".mie" file
+  std::ifstream in(GetParam(), std::ios::binary);
+  std::ostringstream deck;
+  deck << in.rdbuf();
+  const Result r = simulate(deck.str(), Options{.threads = 0});
+  for (const std::string& v : run_property_violations(r)) ADD_FAILURE() << v;
+}
+
+INSTANTIATE_TEST_SUITE_P(Decks, RunProperties, ::testing::ValuesIn(all_decks()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                           std::string name = std::filesystem::path(info.param).stem().string();
+                           for (char& ch : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           }
+                           return name;
+                         });
+
+TEST(RunPropertyCheck, SeesEachKindOfFault) {
+  const Result good = simulate(Deck{}.str());
+  ASSERT_TRUE(run_property_violations(good).empty());
+  struct Case {
+    const char* what;
+    void (*spoil)(Result&);
+  };
+  const Case cases[] = {
+      {"a NaN field",
+       [](Result& r) { r.report.insert(r.report.find("\n*") + 1, "*      NaN  *\n"); }},
+      {"an asterisk-filled field",
+       [](Result& r) { r.report.insert(r.report.find("\n*") + 1, "*  ****** *\n"); }},
+      {"a transmittance above 1",
+       [](Result& r) { r.results->gaseous_transmittance.ozone.upward = 1.2; }},
+      {"a negative spherical albedo", [](Result& r) { r.results->spherical_albedo.aerosol = -0.1; }},
+      {"a degree of polarization above 100",
+       [](Result& r) { r.results->degree_of_polarization_percent.total = 140; }},
+      {"an internal error", [](Result& r) { r.status = Status::internal_error; }},
+      {"a message of two lines",
+       [](Result& r) {
+         r.status = Status::input_error;
+         r.exit_status = 2;
+         r.message = "input error in record 2 (geometry): a\nb";
+       }},
+  };
+  for (const Case& c : cases) {
+    Result r = good;
+    c.spoil(r);
+    EXPECT_FALSE(run_property_violations(r).empty()) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace dov::testing
