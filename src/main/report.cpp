@@ -66,9 +66,9 @@ void write_geometry(Run& run) {
     out.line().text("*").x(15).text(" month:").i(3, c.month).text(" day : ").i(3, c.day).text(" universal time:").f(6, 2, c.universal_time).text(" (hh.dd)  ").tab(79).text("*");
     out.line().text("*").x(15).text("latitude: ").f(7, 2, c.latitude).text(" deg ").x(6).text(" longitude: ").f(7, 2, c.longitude).text(" deg ").tab(79).text("*");
   }
-  out.line().text("*").x(2).text(" solar zenith angle:  ").f(6, 2, c.solar_zenith).text(" deg ").text(" solar azimuthal angle:      ").f(6, 2, c.solar_azimuth).text(" deg ").tab(79).text("*");
-  out.line().text("*").x(2).text(" view zenith angle:   ").f(6, 2, c.view_zenith).text(" deg ").text(" view azimuthal angle:       ").f(6, 2, c.view_azimuth).text(" deg ").tab(79).text("*");
-  out.line().text("*").x(2).text(" scattering angle:    ").f(6, 2, d.scatter_angle).text(" deg ").text(" azimuthal angle difference: ").f(6, 2, d.rel_azimuth_deg).text(" deg ").tab(79).text("*");
+  out.line().text("*").x(2).text(" solar zenith angle:  ").f(6, 2, c.solar_zenith).text(" deg ").text(" solar azimuthal angle:      ").f(6, 2, printable_azimuth(c.solar_azimuth)).text(" deg ").tab(79).text("*");
+  out.line().text("*").x(2).text(" view zenith angle:   ").f(6, 2, c.view_zenith).text(" deg ").text(" view azimuthal angle:       ").f(6, 2, printable_azimuth(c.view_azimuth)).text(" deg ").tab(79).text("*");
+  out.line().text("*").x(2).text(" scattering angle:    ").f(6, 2, d.scatter_angle).text(" deg ").text(" azimuthal angle difference: ").f(6, 2, printable_azimuth(d.rel_azimuth_deg)).text(" deg ").tab(79).text("*");
 }
 
 void write_atmosphere(Run& run) {
@@ -407,6 +407,8 @@ float band_average(Run& run, const SpectralArray& value) {
   }
   return sum / sum_w;
 }
+
+float printable_azimuth(float deg) { return deg <= -99.995f ? deg + 360.0f : deg; }
 
 std::string ground_label(int code, int band_code) {
   return ground_labels[label_row(code, band_code) - 1];

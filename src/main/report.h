@@ -21,6 +21,10 @@ float plane_top_altitude(const Run& run);
 // Fixed text tables of the report.
 std::string observation_title(int geom_code);           // "" for codes without a title
 std::string aerosol_name(int aer_model, bool profile);  // 50 characters, blank padded
+// An azimuth (degrees) as the report's F6.2 fields print it: one of -100 or
+// below (a deck value down to -360, or the signed difference of the ocean's
+// default) is the same direction one turn up, which the field can hold.
+float printable_azimuth(float deg);
 // The label of a ground reflectance code, blank padded as the report writes it.
 std::string ground_label(int code, int band_code);
 // The row of the band-name table (nsat) that names a band code.

@@ -49,11 +49,11 @@ Geometry geometry_of(const Run& run) {
     g.longitude_deg = exact(c.longitude);
   }
   g.solar_zenith_deg = exact(c.solar_zenith);
-  g.solar_azimuth_deg = exact(c.solar_azimuth);
+  g.solar_azimuth_deg = exact(printable_azimuth(c.solar_azimuth));
   g.view_zenith_deg = exact(c.view_zenith);
-  g.view_azimuth_deg = exact(c.view_azimuth);
+  g.view_azimuth_deg = exact(printable_azimuth(c.view_azimuth));
   g.scattering_angle_deg = exact(d.scatter_angle);
-  g.relative_azimuth_deg = exact(d.rel_azimuth_deg);
+  g.relative_azimuth_deg = exact(printable_azimuth(d.rel_azimuth_deg));
   return g;
 }
 
