@@ -55,7 +55,9 @@ AerosolMix aeroso(int aer_model, const MixFractions& mix_fractions, float cos_sc
   AerosolMix mix;
 
   // 1. A results file of an earlier Mie run.
-  if (aer_model == 12) read_mie_file(mie_file_path(mie_file), pol_mode, aer, phase, num_quad);
+  if (aer_model == 12) {
+    read_mie_file(mie_file_path(mie_file), pol_mode, wl_disc, aer, phase, num_quad);
+  }
   const int n_quad = num_quad.n_quad;
   if (aer_model >= 1 && aer_model <= 7 && n_quad != component_n_quad) {
     throw std::invalid_argument("aeroso: the component tables need n_quad = 83, found " +
@@ -166,15 +168,17 @@ AerosolMix aeroso(int aer_model, const MixFractions& mix_fractions, float cos_sc
     aer.aer_ext(l) = static_cast<float>(static_cast<double>(aer.aer_ext(l)) * norm_550);
     mix.rel_sca(l) = static_cast<float>(static_cast<double>(sca) * norm_550);
   }
-
-  // 8. File the Mie result.
-  if (aer_model >= 8) {
-    MieFileTables tables;
-    tables.rel_sca = mix.rel_sca;
-    tables.ext_550 = mix.ext_550;
-    write_mie_file(mie_file_path(mie_file), grid, wl_disc, aer, tables, phase, pol_mode);
-  }
   return mix;
+}
+
+void save_mie_results(const std::string& mie_file, const WlArray& wl_disc, const DoviAer& aer,
+                      const DoviPhase& phase, const AerosolMix& mix, const NumQuad& num_quad,
+                      int pol_mode) {
+  MieFileTables tables;
+  tables.rel_sca = mix.rel_sca;
+  tables.ext_550 = mix.ext_550;
+  write_mie_file(mie_file_path(mie_file), phase_grid(num_quad.n_quad), wl_disc, aer, tables, phase,
+                 pol_mode);
 }
 
 }  // namespace dov

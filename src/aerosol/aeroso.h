@@ -32,14 +32,25 @@ struct AerosolMix {
 // With pol_mode non-zero the second and third phase-matrix elements are mixed
 // and filed too. dovi_coef and dovi_aerbas are left with the last component
 // loaded; for code 12 n_quad is taken from the file, otherwise it must already
-// be set (83 for codes 1-7). After a Mie computation (8-11) the results file
-// is written. Throws InputError for a code outside 0..12 and for a results
-// file that cannot be read or written; a Mie term count beyond the series
-// limit ends the run with the fatal message on `report`. `threads` bounds the
-// threads of the Mie computation (0: every available core).
+// be set (83 for codes 1-7). The results of a Mie computation (8-11) are not
+// filed here: see save_mie_results. Throws InputError for a code outside
+// 0..12 and for a results file that cannot be read; a Mie term count beyond
+// the series limit ends the run with the fatal message on `report`.
+// `threads` bounds the threads of the Mie computation (0: every available
+// core).
 AerosolMix aeroso(int aer_model, const MixFractions& mix_fractions, float cos_scatter,
                   const WlArray& wl_disc, const std::string& mie_file, int pol_mode, DoviAer& aer,
                   DoviPhase& phase, DoviCoef& coef, DoviAerbas& aerbas, MieIn& mie_in,
                   NumQuad& num_quad, Report& report, int threads = 0);
+
+// Files the results of a Mie computation (codes 8-11) in the ".mie" file
+// named in `mie_file`: the tables aeroso left in `aer` and `phase`, with its
+// mixture `mix`, on the grid of `num_quad` angles. A run calls it only once
+// its whole deck has been read and accepted, so that a deck refused further on
+// leaves the file of an earlier run as it was. Throws InputError if the file
+// cannot be written.
+void save_mie_results(const std::string& mie_file, const WlArray& wl_disc, const DoviAer& aer,
+                      const DoviPhase& phase, const AerosolMix& mix, const NumQuad& num_quad,
+                      int pol_mode);
 
 }  // namespace dov

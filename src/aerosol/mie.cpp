@@ -1,6 +1,8 @@
 #include "aerosol/mie.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <exception>
 #include <sstream>
 #include <stdexcept>
@@ -21,7 +23,13 @@ namespace {
   throw InputError("input error in record 4 (size distributions): " + message);
 }
 
-void check_input(int aer_model, const MieIn& in) {
+double shortest_wavelength(const WlArray& wl_disc) {
+  float wl_min = wl_disc(1);
+  for (int l = 2; l <= n_wl_disc; ++l) wl_min = std::min(wl_min, wl_disc(l));
+  return static_cast<double>(wl_min);
+}
+
+void check_input(int aer_model, const WlArray& wl_disc, const MieIn& in) {
   if (aer_model < 8 || aer_model > 11) {
     throw std::invalid_argument("mie: aerosol model " + std::to_string(aer_model) +
                                 " is not a size distribution");
@@ -39,9 +47,30 @@ void check_input(int aer_model, const MieIn& in) {
     bad_distribution("the smallest radius must be positive, found " + std::to_string(in.r_min) +
                      " um");
   }
+  if (const std::string m = mie_radius_limit_error(in.r_max, wl_disc); !m.empty()) {
+    bad_distribution(m);
+  }
 }
 
 }  // namespace
+
+double largest_size_parameter(float r_max, const WlArray& wl_disc) {
+  return 2.0 * static_cast<double>(pi) * static_cast<double>(r_max) / shortest_wavelength(wl_disc);
+}
+
+std::string mie_radius_limit_error(float r_max, const WlArray& wl_disc) {
+  const double x = largest_size_parameter(r_max, wl_disc);
+  if (x <= max_mie_size_parameter) return {};
+  const double wl = shortest_wavelength(wl_disc);
+  const double r_limit = max_mie_size_parameter * wl / (2.0 * static_cast<double>(pi));
+  char buf[320];
+  std::snprintf(buf, sizeof buf,
+                "r_max must be at most %.4g um (a size parameter 2 pi r / wavelength of at most "
+                "%g at %g um bounds the work of the Mie series), found %g um (size parameter "
+                "%.3g)",
+                r_limit, max_mie_size_parameter, wl, static_cast<double>(r_max), x);
+  return buf;
+}
 
 double size_distribution(int aer_model, const MieIn& in, int i, double r) {
   switch (aer_model) {
@@ -78,7 +107,7 @@ double size_distribution(int aer_model, const MieIn& in, int i, double r) {
 
 MieIntegrals mie(int aer_model, const WlArray& wl_disc, DoviCoef& coef, DoviAerbas& aerbas,
                  int pol_mode, MieIn& in, const NumQuad& num_quad, Report& report, int threads) {
-  check_input(aer_model, in);
+  check_input(aer_model, wl_disc, in);
   const int n_dist = in.n_dist;
   const int n_quad = num_quad.n_quad;
 

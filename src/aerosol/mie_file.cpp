@@ -1,12 +1,17 @@
 #include "aerosol/mie_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
+#include <cstring>
 #include <optional>
 #include <random>
+#include <sstream>
 #include <string_view>
 
 #include "util/constants.h"
@@ -77,6 +82,63 @@ std::string temporary_beside(const std::string& path) {
   return path + buf;
 }
 
+// A path for a message: escaped, not cut.
+std::string shown(const std::string& path) { return quoted_excerpt(path, path.size()); }
+
+std::string system_error(int err) { return std::strerror(err); }
+
+// Closes a descriptor when it goes out of scope.
+struct Descriptor {
+  int fd = -1;
+  ~Descriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// What a file that is not a regular file is.
+std::string kind_of(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "a special file";
+}
+
+// The whole file, at most max_mie_file_bytes of it. Only a regular file is
+// opened: a FIFO would wait for a writer and a device (/dev/zero) never ends.
+// It is looked at before it is opened, opened without waiting, and looked at
+// again through the descriptor in case it was replaced in between.
+std::string read_results_file(const std::string& path) {
+  auto fail = [&](const std::string& why) {
+    throw InputError("input error: the aerosol results file " + shown(path) + " " + why);
+  };
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) fail("cannot be opened: " + system_error(errno));
+  if (!S_ISREG(st.st_mode)) fail("is " + kind_of(st.st_mode) + ", not a regular file");
+  Descriptor d;
+  d.fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (d.fd < 0) fail("cannot be opened: " + system_error(errno));
+  if (::fstat(d.fd, &st) != 0) fail("cannot be read: " + system_error(errno));
+  if (!S_ISREG(st.st_mode)) fail("is " + kind_of(st.st_mode) + ", not a regular file");
+  const std::string too_large = "is larger than " + std::to_string(max_mie_file_bytes >> 20) +
+                                " MiB: it is not a results file (the largest has about 0.7 MB)";
+  if (static_cast<unsigned long long>(st.st_size) > max_mie_file_bytes) fail(too_large);
+  std::string data;
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(d.fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      fail("cannot be read: " + system_error(errno));
+    }
+    if (n == 0) break;
+    data.append(buf, static_cast<std::size_t>(n));
+    if (data.size() > max_mie_file_bytes) fail(too_large);
+  }
+  return data;
+}
+
 // One numeric field of a formatted record (Fw.d or Ew.d input): an optional
 // sign, digits with an optional point (without one, the last d digits are
 // decimals), an optional exponent (E, D or a bare sign). Blank or anything
@@ -120,51 +182,130 @@ std::optional<float> parse_field(std::string_view f, int d) {
 
 class MieFileReader {
  public:
-  explicit MieFileReader(const std::string& path) : path_(path), in_(path) {
-    if (!in_) {
-      throw InputError("input error: the aerosol results file \"" + path + "\" cannot be opened");
-    }
-  }
+  explicit MieFileReader(const std::string& path) : path_(path), data_(read_results_file(path)) {}
 
   // The next record; `what` names it if the file ends before it.
   const std::string& next(const std::string& what) {
-    if (!std::getline(in_, line_)) {
-      ++line_no_;
-      fail("the file ends here; expected " + what);
-    }
     ++line_no_;
+    if (pos_ >= data_.size()) fail("the file ends here; expected " + what);
+    std::size_t end = data_.find('\n', pos_);
+    if (end == std::string::npos) end = data_.size();
+    if (end - pos_ > max_mie_line_length) {
+      fail("the line is longer than " + std::to_string(max_mie_line_length) +
+           " characters: this is not a results file");
+    }
+    line_.assign(data_, pos_, end - pos_);
+    pos_ = end + 1;
     if (!line_.empty() && line_.back() == '\r') line_.pop_back();
     return line_;
   }
 
-  // Field of `width` columns after `skip` columns of the current record.
-  float field(int skip, int width, int decimals) {
+  // Field of `width` columns after `skip` columns of the current record,
+  // named `name` (`id` in InputError::field): a finite number.
+  float field(int skip, int width, int decimals, const std::string& name, const std::string& id) {
     const std::size_t from = static_cast<std::size_t>(skip);
-    std::string f = from < line_.size() ? line_.substr(from, static_cast<std::size_t>(width)) : "";
+    const std::string f =
+        from < line_.size() ? line_.substr(from, static_cast<std::size_t>(width)) : "";
     const std::optional<float> v = parse_field(f, decimals);
     if (!v) {
-      fail("columns " + std::to_string(skip + 1) + "-" + std::to_string(skip + width) +
-           " do not hold a number (found \"" + f + "\")");
+      fail(columns(skip, width, name) + " is not a number (found " + quoted_excerpt(f) + ")", id);
     }
+    if (!std::isfinite(*v)) {
+      fail(columns(skip, width, name) + " is beyond the range of 32-bit numbers (found " +
+               quoted_excerpt(f) + ")",
+           id);
+    }
+    skip_ = skip;
+    width_ = width;
     return *v;
   }
 
-  [[noreturn]] void fail(const std::string& message) const {
-    throw InputError("input error in the aerosol results file \"" + path_ + "\" at line " +
-                     std::to_string(line_no_) + ": " + message);
+  // An error about the field read last.
+  [[noreturn]] void fail_field(const std::string& name, const std::string& id,
+                               const std::string& message) const {
+    fail(columns(skip_, width_, name) + " " + message, id);
+  }
+
+  [[noreturn]] void fail(const std::string& message, const std::string& id = {}) const {
+    throw InputError("input error in the aerosol results file " + shown(path_) + " at line " +
+                         std::to_string(line_no_) + ": " + message,
+                     id);
   }
 
  private:
+  static std::string columns(int skip, int width, const std::string& name) {
+    return name + " (columns " + std::to_string(skip + 1) + "-" + std::to_string(skip + width) +
+           ")";
+  }
+
   std::string path_;
-  std::ifstream in_;
+  std::string data_;
+  std::size_t pos_ = 0;
   std::string line_;
   int line_no_ = 0;
+  int skip_ = 0, width_ = 0;
 };
 
-void read_phase_block(MieFileReader& rd, int n_quad, PhaseTable& table, const char* name) {
+std::string num(float v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g", static_cast<double>(v));
+  return buf;
+}
+
+std::string fixed(float v, int decimals) {
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, static_cast<double>(v));
+  return buf;
+}
+
+std::string wavelength_name(const WlArray& wl_disc, int l) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g um", static_cast<double>(wl_disc(l)));
+  return buf;
+}
+
+// The rounding of a value printed with four significant digits, relative.
+constexpr float e10_4_rounding = 1.5e-3f;
+
+// One block of the phase matrix: per angle the angle column, which must be
+// the grid's (F6.2 prints it to 0.005 degrees), then one value per
+// wavelength. `phase_i` is given for the polarized elements, which cannot
+// exceed it in size.
+void read_phase_block(MieFileReader& rd, const PhaseGrid& grid, const WlArray& wl_disc,
+                      PhaseTable& table, const char* name, const PhaseTable* phase_i) {
+  const int n_quad = grid.n_quad;
   for (int j = 1; j <= n_quad; ++j) {
-    rd.next(std::string(name) + " at angle " + std::to_string(j) + " of " + std::to_string(n_quad));
-    for (int l = 1; l <= n_wl_disc; ++l) table(l, j) = rd.field(8 + 11 * (l - 1) + 1, 10, 4);
+    const std::string at = " at angle " + std::to_string(j) + " of " + std::to_string(n_quad);
+    rd.next(std::string(name) + at);
+    const std::string angle_id = std::string(name) + "_angle(" + std::to_string(j) + ")";
+    const float angle =
+        rd.field(2, 6, 2, "the scattering angle of " + std::string(name) + at, angle_id);
+    const float expected = angle_deg(grid, j);
+    if (!(std::fabs(angle - expected) <= 0.006f)) {
+      rd.fail_field("the scattering angle of " + std::string(name) + at, angle_id,
+                    "must be " + fixed(expected, 2) + " degrees in a file of " +
+                        std::to_string(n_quad) + " angles (the count on line 1), found " +
+                        fixed(angle, 2) + ": the count and the angle column do not agree");
+    }
+    for (int l = 1; l <= n_wl_disc; ++l) {
+      const std::string id =
+          std::string(name) + "(" + std::to_string(l) + "," + std::to_string(j) + ")";
+      const std::string what = std::string(name) + " at " + wavelength_name(wl_disc, l) + at;
+      const float v = rd.field(8 + 11 * (l - 1) + 1, 10, 4, what, id);
+      if (!phase_i) {
+        // A phase function is a density of scattered light: never negative.
+        if (v < 0.0f) rd.fail_field(what, id, "must not be negative, found " + num(v));
+      } else {
+        // Light cannot be more than wholly polarized: |phase_q|, |phase_u| <= phase_i.
+        const float limit = (*phase_i)(l, j) * (1.0f + e10_4_rounding);
+        if (!(std::fabs(v) <= limit)) {
+          rd.fail_field(
+              what, id,
+              "must not exceed phase_i (" + num((*phase_i)(l, j)) + ") in size, found " + num(v));
+        }
+      }
+      table(l, j) = v;
+    }
   }
 }
 
@@ -177,52 +318,101 @@ std::string mie_file_path(const std::string& mie_file) {
 void write_mie_file(const std::string& path, const PhaseGrid& grid, const WlArray& wl_disc,
                     const DoviAer& aer, const MieFileTables& tables, const DoviPhase& phase,
                     int pol_mode) {
-  const std::string tmp = temporary_beside(path);
+  std::ostringstream text;
+  write_tables(text, grid, wl_disc, aer, tables, phase, pol_mode);
+  const std::string bytes = text.str();
+
+  std::string tmp;
   auto fail = [&](const std::string& why) {
-    std::error_code ec;
-    std::filesystem::remove(tmp, ec);
-    throw InputError("the aerosol results file \"" + path + "\" cannot be written: " + why);
+    throw InputError("the aerosol results file " + shown(path) + " cannot be written: " + why);
   };
-  {
-    std::ofstream os(tmp, std::ios::out | std::ios::trunc);
-    if (!os) fail("cannot create \"" + tmp + "\"");
-    write_tables(os, grid, wl_disc, aer, tables, phase, pol_mode);
-    os.flush();
-    if (!os) fail("writing \"" + tmp + "\" failed");
-    os.close();
-    if (!os) fail("closing \"" + tmp + "\" failed");
+  // A new file of its own: O_EXCL refuses a name that exists (a leftover of a
+  // killed run, or a link planted there); another name is drawn then.
+  Descriptor d;
+  for (int attempt = 0; attempt < 16 && d.fd < 0; ++attempt) {
+    tmp = temporary_beside(path);
+    d.fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (d.fd < 0 && errno != EEXIST)
+      fail("cannot create " + shown(tmp) + ": " + system_error(errno));
   }
-  std::error_code ec;
-  std::filesystem::rename(tmp, path, ec);
-  if (ec) fail(ec.message());
+  if (d.fd < 0) fail("cannot create a temporary file beside it");
+  auto fail_removing = [&](const std::string& why) {
+    ::unlink(tmp.c_str());
+    fail(why);
+  };
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t n = ::write(d.fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      fail_removing("writing " + shown(tmp) + " failed: " + system_error(errno));
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  const int fd = d.fd;
+  d.fd = -1;
+  if (::close(fd) != 0) fail_removing("closing " + shown(tmp) + " failed: " + system_error(errno));
+  if (::rename(tmp.c_str(), path.c_str()) != 0) fail_removing(system_error(errno));
 }
 
-void read_mie_file(const std::string& path, int pol_mode, DoviAer& aer, DoviPhase& phase,
-                   NumQuad& num_quad) {
+void read_mie_file(const std::string& path, int pol_mode, const WlArray& wl_disc, DoviAer& aer,
+                   DoviPhase& phase, NumQuad& num_quad) {
   MieFileReader rd(path);
   const std::string& first = rd.next("the number of angles");
   const auto b = first.find_first_not_of(" \t");
   const std::string token =
       b == std::string::npos ? "" : first.substr(b, first.find_first_of(" \t,", b) - b);
   const std::optional<int> n_quad = parse_int(token);
-  if (!n_quad) rd.fail("the number of angles is not an integer (found \"" + token + "\")");
+  if (!n_quad) {
+    rd.fail("the number of angles is not an integer (found " + quoted_excerpt(token) + ")",
+            "n_quad");
+  }
   if (*n_quad < 3 || *n_quad > max_quad) {
     rd.fail("the number of angles must be between 3 and " + std::to_string(max_quad) + ", found " +
-            std::to_string(*n_quad));
+                std::to_string(*n_quad),
+            "n_quad");
   }
   rd.next("the column titles");
   for (int l = 1; l <= n_wl_disc; ++l) {
     rd.next("the values at wavelength " + std::to_string(l) + " of " + std::to_string(n_wl_disc));
-    aer.aer_ext(l) = rd.field(10 + 3, 8, 4);
-    rd.field(10 + 14 + 3, 8, 4);  // relative scattering, not kept
-    aer.aer_ssa(l) = rd.field(10 + 28 + 3, 8, 4);
-    aer.aer_asym(l) = rd.field(10 + 42 + 3, 8, 4);
+    const std::string at = " at " + wavelength_name(wl_disc, l);
+    const std::string n = "(" + std::to_string(l) + ")";
+    // The rows are the discrete wavelengths in order (F8.4 prints them to 0.00005 um).
+    const float wl = rd.field(2, 8, 4, "the wavelength of row " + std::to_string(l), "wl" + n);
+    if (!(std::fabs(wl - wl_disc(l)) <= 6.0e-5f)) {
+      rd.fail_field("the wavelength of row " + std::to_string(l), "wl" + n,
+                    "must be " + fixed(wl_disc(l), 4) + " um, found " + fixed(wl, 4));
+    }
+    // The extinction divides the scattering into the albedo and scales the
+    // depths: 0 gives NaN, a negative one a negative depth.
+    const float ext = rd.field(13, 8, 4, "the relative extinction" + at, "aer_ext" + n);
+    if (!(ext > 0.0f)) {
+      rd.fail_field("the relative extinction" + at, "aer_ext" + n,
+                    "must be above 0, found " + num(ext));
+    }
+    rd.field(27, 8, 4, "the relative scattering" + at, "rel_sca" + n);  // not kept
+    // An albedo beyond 1 creates light (transmittances above 1), below 0 it
+    // gives negative irradiances.
+    const float ssa = rd.field(41, 8, 4, "the single-scattering albedo" + at, "aer_ssa" + n);
+    if (!(ssa >= 0.0f && ssa <= 1.0f)) {
+      rd.fail_field("the single-scattering albedo" + at, "aer_ssa" + n,
+                    "must be between 0 and 1, found " + num(ssa));
+    }
+    // The mean cosine of the scattering angle.
+    const float asym = rd.field(55, 8, 4, "the asymmetry factor" + at, "aer_asym" + n);
+    if (!(asym >= -1.0f && asym <= 1.0f)) {
+      rd.fail_field("the asymmetry factor" + at, "aer_asym" + n,
+                    "must be between -1 and 1, found " + num(asym));
+    }
+    aer.aer_ext(l) = ext;
+    aer.aer_ssa(l) = ssa;
+    aer.aer_asym(l) = asym;
   }
   for (int k = 1; k <= 4; ++k) rd.next("the title lines of the phase function");
-  read_phase_block(rd, *n_quad, phase.phase_i, "phase_i");
+  const PhaseGrid grid = phase_grid(*n_quad);
+  read_phase_block(rd, grid, wl_disc, phase.phase_i, "phase_i", nullptr);
   if (pol_mode != 0) {
-    read_phase_block(rd, *n_quad, phase.phase_q, "phase_q");
-    read_phase_block(rd, *n_quad, phase.phase_u, "phase_u");
+    read_phase_block(rd, grid, wl_disc, phase.phase_q, "phase_q", &phase.phase_i);
+    read_phase_block(rd, grid, wl_disc, phase.phase_u, "phase_u", &phase.phase_i);
   }
   num_quad.n_quad = *n_quad;
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "aerosol/mie.h"
 #include "atmosphere/profile_checks.h"
 #include "geometry/satellite_geometry.h"
 #include "spectra/band_catalogue.h"
@@ -237,6 +238,11 @@ void DeckReader::read_aerosol_model(Run& run) {
 
   tok_.begin_record("4", "aerosol model");
   c.aer_model = tok_.read_int("aer_model");
+  // The work of a Mie computation grows with its largest radius (mie.h).
+  auto check_mie_work = [&](const std::string& prefix, const char* field) {
+    const std::string m = mie_radius_limit_error(mie.r_max, run.dovi_disc.wl_disc);
+    if (!m.empty()) tok_.fail(prefix + m, field);
+  };
 
   if (c.aer_model < 0) {
     c.aer_profile_flag = 1;
@@ -319,6 +325,7 @@ void DeckReader::read_aerosol_model(Run& run) {
       tok_.begin_record("4", "log-normal radius range and count");
       mie.r_min = tok_.read_real("r_min");
       mie.r_max = tok_.read_real("r_max");
+      check_mie_work("", "r_max");
       mie.n_dist = tok_.read_int("n_dist");
       if (mie.n_dist < 1 || mie.n_dist > max_dist) {
         tok_.fail("n_dist must be between 1 and " + std::to_string(max_dist) + ", found " +
@@ -338,6 +345,7 @@ void DeckReader::read_aerosol_model(Run& run) {
       tok_.begin_record("4", "modified gamma radius range");
       mie.r_min = tok_.read_real("r_min");
       mie.r_max = tok_.read_real("r_max");
+      check_mie_work("", "r_max");
       tok_.begin_record("4", "modified gamma parameters");
       mie.dist_p1(1) = tok_.read_real("alpha");
       mie.dist_p2(1) = tok_.read_real("b");
@@ -348,6 +356,7 @@ void DeckReader::read_aerosol_model(Run& run) {
       tok_.begin_record("4", "Junge power-law radius range");
       mie.r_min = tok_.read_real("r_min");
       mie.r_max = tok_.read_real("r_max");
+      check_mie_work("", "r_max");
       tok_.begin_record("4", "Junge power-law exponent");
       mie.dist_p1(1) = tok_.read_real("alpha");
       read_refractive_indices(mie, 1);
@@ -366,6 +375,7 @@ void DeckReader::read_aerosol_model(Run& run) {
       }
       mie.r_min = mie.sp_radius(1);
       mie.r_max = mie.sp_radius(mie.n_radii) + 1.0e-7f;
+      check_mie_work("the last radius of the table gives r_max: ", "radius");
       read_refractive_indices(mie, 1);
       break;
     }

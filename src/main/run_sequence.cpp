@@ -364,9 +364,9 @@ bool read_and_prepare(Run& run, DeckReader& deck, bool atmospheric_functions) {
   // Aerosols.
   d.pol_mode = 1;
   deck.read_aerosol_model(run);
-  aeroso(c.aer_model, c.mix_fractions, d.cos_scatter, run.dovi_disc.wl_disc, c.mie_file, d.pol_mode,
-         run.dovi_aer, run.dovi_phase, run.dovi_coef, run.dovi_aerbas, run.mie_in, run.num_quad,
-         run.report, run.threads);
+  const AerosolMix mix = aeroso(c.aer_model, c.mix_fractions, d.cos_scatter, run.dovi_disc.wl_disc,
+                                c.mie_file, d.pol_mode, run.dovi_aer, run.dovi_phase, run.dovi_coef,
+                                run.dovi_aerbas, run.mie_in, run.num_quad, run.report, run.threads);
   if (deck.read_aerosol_amount(run)) {
     c.aod550 = oda550(c.aer_model, c.visibility, run.dovi_atm, run.dovi_del);
   }
@@ -418,6 +418,13 @@ bool read_and_prepare(Run& run, DeckReader& deck, bool atmospheric_functions) {
         polglit(c.solar_zenith, c.view_zenith, d.rel_azimuth_deg, c.wind_speed, c.wind_rel_azimuth);
     c.surf_q = p.surf_q;
     c.surf_u = p.surf_u;
+  }
+
+  // The deck is read whole and accepted: only now may a Mie run's results
+  // replace the ".mie" file an earlier run left.
+  if (c.aer_model >= 8 && c.aer_model <= 11) {
+    save_mie_results(c.mie_file, run.dovi_disc.wl_disc, run.dovi_aer, run.dovi_phase, mix,
+                     run.num_quad, d.pol_mode);
   }
   return true;
 }
@@ -471,9 +478,9 @@ void run_stages(Run& run, DeckReader& reader, std::ostream& report, RunOutcome& 
     if (run.cfg.corr_flag == 1) {
       if (correction_possible(results)) {
         const BrdfCoupling coupling = brdf_coupling(run);
-        const Correction corr = correct(run.cfg.corr_input, results, run.derived.mu_s,
-                                        run.derived.mu_v,
-                                        run.cfg.brdf_flag == 1 ? &coupling : nullptr);
+        const Correction corr =
+            correct(run.cfg.corr_input, results, run.derived.mu_s, run.derived.mu_v,
+                    run.cfg.brdf_flag == 1 ? &coupling : nullptr);
         if (!corr.brdf_solved) {
           print_error(run.dovi_ier, run.report,
                       "the BRDF-coupled atmospheric correction has no solution for this scene: "

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 
@@ -46,7 +47,57 @@ std::vector<std::string> split(const std::string& line) {
   return out;
 }
 
+// The first `max_chars` bytes of `text`, printable ASCII as it is (a quote or
+// backslash after a backslash), any other byte as \xNN.
+std::string escaped(std::string_view text, std::size_t max_chars) {
+  std::string out;
+  const std::size_t n = text.size() < max_chars ? text.size() : max_chars;
+  for (std::size_t i = 0; i < n; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c >= 0x20 && c < 0x7f) {
+      out += static_cast<char>(c);
+    } else {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02x", c);
+      out += hex;
+    }
+  }
+  return out;
+}
+
 }  // namespace
+
+std::string quoted_excerpt(std::string_view text, std::size_t max_chars) {
+  std::string out = "\"" + escaped(text, max_chars);
+  if (text.size() <= max_chars) return out + "\"";
+  return out + "...\" (" + std::to_string(text.size()) + " characters)";
+}
+
+LineRead read_bounded_line(std::istream& in, std::string& line, std::size_t limit) {
+  using traits = std::char_traits<char>;
+  line.clear();
+  const std::istream::sentry ready(in, true);
+  if (!ready) return LineRead::end;
+  std::streambuf* buf = in.rdbuf();
+  for (;;) {
+    const traits::int_type c = buf->sbumpc();
+    if (traits::eq_int_type(c, traits::eof())) {
+      if (line.empty()) {
+        in.setstate(std::ios::eofbit | std::ios::failbit);
+        return LineRead::end;
+      }
+      in.setstate(std::ios::eofbit);
+      return LineRead::ok;
+    }
+    const char ch = traits::to_char_type(c);
+    if (ch == '\n') return LineRead::ok;
+    if (line.size() == limit) return LineRead::too_long;
+    line += ch;
+  }
+}
 
 std::optional<int> parse_int(std::string_view t) {
   std::size_t i = 0;
@@ -97,10 +148,21 @@ void DeckTokenizer::begin_record(std::string id, std::string name) {
   started_ = false;
 }
 
+bool DeckTokenizer::next_line(std::string& line) {
+  const LineRead r = read_bounded_line(*in_, line, max_line_length);
+  if (r == LineRead::end) return false;
+  ++line_no_;
+  if (r == LineRead::too_long) {
+    fail("the line is longer than " + std::to_string(max_line_length) +
+         " characters, the most a deck line may hold (it begins \"" +
+         escaped(line, excerpt_length) + "...\")");
+  }
+  return true;
+}
+
 bool DeckTokenizer::load_line() {
   std::string line;
-  if (!std::getline(*in_, line)) return false;
-  ++line_no_;
+  if (!next_line(line)) return false;
   tokens_ = split(line);
   next_ = 0;
   started_ = true;
@@ -112,11 +174,17 @@ std::string DeckTokenizer::next_token(std::string_view what) {
     if (!load_line()) {
       fail(std::string(started_ ? "the deck ends inside this record"
                                 : "the deck ends before this record") +
-           ", where " + std::string(what) + " is expected",
+               ", where " + std::string(what) + " is expected",
            std::string(what));
     }
   }
-  return tokens_[next_++];
+  const std::string& t = tokens_[next_++];
+  if (t.size() > max_token_length) {
+    fail(std::string(what) + " must be a value of at most " + std::to_string(max_token_length) +
+             " characters, found " + quoted_excerpt(t),
+         std::string(what));
+  }
+  return t;
 }
 
 namespace {
@@ -126,8 +194,8 @@ std::string leading_name(const std::string& message) {
   if (end == std::string::npos || end == 0) return {};
   for (std::size_t i = 0; i < end; ++i) {
     const char c = message[i];
-    const bool name_char = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
-                           c == '(' || c == ')';
+    const bool name_char =
+        (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '(' || c == ')';
     if (!name_char) return {};
   }
   return message.substr(0, end);
@@ -136,14 +204,14 @@ std::string leading_name(const std::string& message) {
 
 [[noreturn]] void DeckTokenizer::fail(const std::string& message, std::string field) const {
   if (field.empty()) field = leading_name(message);
-  throw InputError("input error in " + label_ + " at deck line " + std::to_string(line_no_) + ": " +
-                       message,
-                   std::move(field));
+  throw InputError(
+      "input error in " + label_ + " at deck line " + std::to_string(line_no_) + ": " + message,
+      std::move(field));
 }
 
 namespace {
 std::string quoted(const std::string& t) {
-  return t.empty() ? std::string("an empty value between commas") : "\"" + t + "\"";
+  return t.empty() ? std::string("an empty value between commas") : quoted_excerpt(t);
 }
 }  // namespace
 
@@ -164,11 +232,10 @@ float DeckTokenizer::read_real(std::string_view what) {
 
 std::string DeckTokenizer::read_line(int columns) {
   std::string line;
-  if (!std::getline(*in_, line)) {
+  if (!next_line(line)) {
     ++line_no_;
     fail("the deck ends before this record, where a file name is expected");
   }
-  ++line_no_;
   if (!line.empty() && line.back() == '\r') line.pop_back();
   started_ = true;
   tokens_.clear();

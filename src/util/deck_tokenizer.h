@@ -6,10 +6,15 @@
 // Integers have no decimal point; reals may be written either way (a Fortran
 // D exponent is accepted). File-name records are one whole line of 80 columns.
 //
+// What one line and one value may hold is bounded, far above any real deck, so
+// that a stream without line ends (a device, a binary file) or a runaway value
+// is refused at once instead of being stored whole.
+//
 // Every value is read under the name of the current record, so that an error
 // says which record and which token: it throws InputError.
 #pragma once
 
+#include <cstddef>
 #include <istream>
 #include <optional>
 #include <stdexcept>
@@ -31,6 +36,27 @@ class InputError : public std::runtime_error {
  private:
   std::string field_;
 };
+
+// The longest deck line: the longest real one, a user filter of 1501 values,
+// holds about 15 000 characters.
+inline constexpr std::size_t max_line_length = 65536;
+// The longest value: a number, which needs a few dozen characters at most.
+inline constexpr std::size_t max_token_length = 256;
+// The most characters of a value that an error message quotes.
+inline constexpr std::size_t excerpt_length = 40;
+
+// `text` for an error message: in double quotes, its first `max_chars` bytes,
+// each byte outside printable ASCII as \xNN and a quote or
+// backslash preceded by a backslash; a longer text is cut and followed by
+// "..." and its length, e.g. "0000..." (300000000 characters).
+std::string quoted_excerpt(std::string_view text, std::size_t max_chars = excerpt_length);
+
+// Reads one line of `in` into `line`, without its '\n' (a '\r' before it
+// stays). `end`: the input holds no more characters. `too_long`: the line has
+// more than `limit` characters; `line` then holds the first `limit` of them
+// and the rest of the line is left unread.
+enum class LineRead { ok, end, too_long };
+LineRead read_bounded_line(std::istream& in, std::string& line, std::size_t limit);
 
 class DeckTokenizer {
  public:
@@ -58,6 +84,9 @@ class DeckTokenizer {
  private:
   std::string next_token(std::string_view what);
   bool load_line();
+  // The next line into `line`; false at the end of the input. A line longer
+  // than max_line_length is an input error.
+  bool next_line(std::string& line);
 
   std::istream* in_;
   std::string label_ = "record ?";

@@ -44,9 +44,17 @@ struct AerosolRecords {
   AerosolMix run(int aer_model, const MixFractions& f, float cos_scatter,
                  const std::string& mie_file = "", int pol_mode = 1) {
     std::string name = mie_file;
-    name.resize(80, ' ');
+    if (name.size() < 80) name.resize(80, ' ');  // a deck's blank-padded name field
     return aeroso(aer_model, f, cos_scatter, discrete_wavelengths(), name, pol_mode, *aer, *phase,
                   *coef, *aerbas, mie_in, num_quad, report);
+  }
+
+  // Files the results of a Mie model run last, as a run does once its deck
+  // has been accepted.
+  void save(const AerosolMix& mix, const std::string& mie_file, int pol_mode = 1) {
+    std::string name = mie_file;
+    if (name.size() < 80) name.resize(80, ' ');  // a deck's blank-padded name field
+    save_mie_results(name, discrete_wavelengths(), *aer, *phase, mix, num_quad, pol_mode);
   }
 };
 

@@ -210,5 +210,47 @@ TEST_F(AerosolMie, UnusableDistributionsAreInputErrors) {
   EXPECT_THROW(run(8, no_share), InputError);
 }
 
+// The work of the series grows with the largest size parameter 2 pi r_max /
+// 0.35 um: coarse dust and well beyond pass; from 5000 (278.5 um) on the
+// range is refused, with the limit and the value.
+TEST(AerosolMieWork, LargestRadiusIsBoundedBySizeParameter) {
+  const WlArray wl = test::discrete_wavelengths();
+  EXPECT_NEAR(largest_size_parameter(50.0f, wl), 2.0 * 3.14159265 * 50.0 / 0.35, 1e-3);
+  struct Case {
+    float r_max;
+    const char* found;  // nullptr: accepted
+  };
+  const Case cases[] = {{20.0f, nullptr},
+                        {50.0f, nullptr},
+                        {278.5f, nullptr},
+                        {278.6f, "found 278.6 um (size parameter 5e+03)"},
+                        {1.0e4f, "found 10000 um (size parameter 1.8e+05)"},
+                        {3.0e5f, "found 300000 um (size parameter 5.39e+06)"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.r_max);
+    const std::string m = mie_radius_limit_error(c.r_max, wl);
+    if (!c.found) {
+      EXPECT_EQ(m, "");
+      continue;
+    }
+    EXPECT_EQ(m.rfind("r_max must be at most 278.5 um", 0), 0u) << m;
+    EXPECT_NE(m.find(c.found), std::string::npos) << m;
+  }
+}
+
+// Refused before the radius walk: one radius of 3e5 um took 23 s and 850 MB.
+TEST_F(AerosolMie, RadiiBeyondTheWorkLimitAreRefusedBeforeComputing) {
+  MieIn huge = log_normal(3.0e5f, 3.0001e5f, 0.1f, 2.0f, 1.5f, 0.0f);
+  try {
+    run(8, huge);
+    ADD_FAILURE() << "no error";
+  } catch (const InputError& e) {
+    EXPECT_NE(std::string(e.what()).find("record 4 (size distributions): r_max must be at most"),
+              std::string::npos)
+        << e.what();
+  }
+  EXPECT_EQ(rec.out.str(), "");
+}
+
 }  // namespace
 }  // namespace dov

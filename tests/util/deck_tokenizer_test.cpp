@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
+#include <streambuf>
+#include <string>
 
 namespace dov {
 namespace {
@@ -89,6 +92,136 @@ TEST(DeckTokenizer, ErrorsNameTheRecordAndTheToken) {
   EXPECT_NE(message("", false).find("ends before this record"), std::string::npos);
   EXPECT_NE(message(",2\n", false).find("empty value"), std::string::npos);
   EXPECT_EQ(message("1,,2\n", true), "");  // the first value is fine
+}
+
+// ---------------------------------------------------------------- bounds
+
+std::string error_of(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const InputError& e) {
+    return e.what();
+  }
+  return "no error";
+}
+
+struct ExcerptCase {
+  std::string text, quoted;
+};
+
+TEST(DeckTokenizerExcerpt, ShortEscapedAndCut) {
+  const ExcerptCase cases[] = {
+      {"abc", "\"abc\""},
+      {"a\"b\\c", "\"a\\\"b\\\\c\""},
+      {std::string("\x00\x01\t\x7f\xff", 5), "\"\\x00\\x01\\x09\\x7f\\xff\""},
+      {std::string(40, '7'), "\"" + std::string(40, '7') + "\""},
+      {std::string(41, '7'), "\"" + std::string(40, '7') + "...\" (41 characters)"},
+      {std::string(300000, 'x') + "\x01",
+       "\"" + std::string(40, 'x') + "...\" (300001 characters)"},
+  };
+  for (const ExcerptCase& c : cases) EXPECT_EQ(quoted_excerpt(c.text), c.quoted);
+}
+
+// An endless stream of one character, counting what it hands out: a device
+// such as /dev/zero.
+class Endless : public std::streambuf {
+ public:
+  std::size_t handed = 0;
+
+ protected:
+  int_type underflow() override {
+    if (gptr() == egptr()) {
+      ++handed;
+      setg(&c_, &c_, &c_ + 1);
+    }
+    return traits_type::to_int_type(c_);
+  }
+
+ private:
+  char c_ = '\0';
+};
+
+TEST(DeckTokenizerBounds, EndlessLineIsRefusedAfterTheLimit) {
+  Endless source;
+  std::istream in(&source);
+  DeckTokenizer t(in);
+  t.begin_record("1", "geometry code");
+  const std::string m = error_of([&] { t.read_int("geom_code"); });
+  EXPECT_EQ(m.rfind("input error in record 1 (geometry code) at deck line 1: the line is longer "
+                    "than 65536 characters",
+                    0),
+            0u)
+      << m.substr(0, 200);
+  EXPECT_NE(m.find("(it begins \"\\x00\\x00"), std::string::npos) << m.substr(0, 200);
+  EXPECT_LT(m.size(), 400u);
+  EXPECT_LE(source.handed, max_line_length + 1);
+}
+
+TEST(DeckTokenizerBounds, LinesUpToTheLimitAreRead) {
+  // The value 7 padded with blanks to exactly the limit, then one more.
+  const std::string full = "7" + std::string(max_line_length - 1, ' ');
+  for (const bool name_record : {false, true}) {
+    SCOPED_TRACE(name_record);
+    std::istringstream in(full + "\n" + full + " \n");
+    DeckTokenizer t(in);
+    t.begin_record("1", "first");
+    if (name_record) {
+      EXPECT_EQ(t.read_line(80), "7" + std::string(79, ' '));
+    } else {
+      EXPECT_EQ(t.read_int("a"), 7);
+    }
+    t.begin_record("2", "second");
+    const std::string m =
+        error_of([&] { name_record ? (void)t.read_line(80) : (void)t.read_int("b"); });
+    EXPECT_NE(m.find("record 2 (second) at deck line 2: the line is longer than 65536"),
+              std::string::npos)
+        << m.substr(0, 200);
+  }
+}
+
+TEST(DeckTokenizerBounds, ValuesUpToTheLimitAreRead) {
+  const std::string longest = std::string(max_token_length - 1, '0') + "5";
+  std::istringstream in(longest + "\n" + longest + "0\n");
+  DeckTokenizer t(in);
+  t.begin_record("5", "visibility");
+  EXPECT_EQ(t.read_real("visibility (km)"), 5.0f);
+  t.begin_record("5a", "aerosol optical depth at 550 nm");
+  try {
+    t.read_real("aod550");
+    ADD_FAILURE() << "no error";
+  } catch (const InputError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "input error in record 5a (aerosol optical depth at 550 nm) at deck line 2: aod550 "
+              "must be a value of at most 256 characters, found \"" +
+                  std::string(40, '0') + "...\" (257 characters)");
+    EXPECT_EQ(e.field(), "aod550");
+  }
+}
+
+TEST(DeckTokenizerBounds, BadValuesAreQuotedEscaped) {
+  std::istringstream in(std::string("30 0 20 \x01\xff\"x\n"));
+  DeckTokenizer t(in);
+  t.begin_record("2", "user geometry");
+  for (const char* what : {"solar_zenith", "solar_azimuth", "view_zenith"}) t.read_real(what);
+  const std::string m = error_of([&] { t.read_real("view_azimuth"); });
+  EXPECT_NE(m.find("view_azimuth must be a number, found \"\\x01\\xff\\\"x\""), std::string::npos)
+      << m;
+}
+
+TEST(DeckTokenizerBounds, BoundedLineRead) {
+  std::istringstream in(std::string("ab\n\ncd\0e\r\nlast", 14));
+  std::string line;
+  EXPECT_EQ(read_bounded_line(in, line, 10), LineRead::ok);
+  EXPECT_EQ(line, "ab");
+  EXPECT_EQ(read_bounded_line(in, line, 10), LineRead::ok);
+  EXPECT_EQ(line, "");
+  EXPECT_EQ(read_bounded_line(in, line, 10), LineRead::ok);
+  EXPECT_EQ(line, std::string("cd\0e\r", 5));
+  EXPECT_EQ(read_bounded_line(in, line, 3), LineRead::too_long);
+  EXPECT_EQ(line, "las");
+  std::istringstream rest("x");
+  EXPECT_EQ(read_bounded_line(rest, line, 1), LineRead::ok);
+  EXPECT_EQ(read_bounded_line(rest, line, 1), LineRead::end);
 }
 
 }  // namespace

@@ -1,0 +1,223 @@
+// The regression decks of tests/decks, each run by the dov executable as a
+// user runs it (deck on standard input, in a folder of its own), with what it
+// must give: the exit status, the one line on standard error and the files
+// left in the folder.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace dov {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path decks_dir = fs::path(DOV_SOURCE_DIR) / "tests/decks";
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A folder of its own for one test, removed afterwards.
+class Folder {
+ public:
+  Folder() {
+    static int counter = 0;
+    path_ = fs::temp_directory_path() /
+            ("dov_decks_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+    fs::remove_all(path_);
+    fs::create_directories(path_ / "run");
+  }
+  ~Folder() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  // Where dov runs; its standard output and error go beside it.
+  fs::path run() const { return path_ / "run"; }
+  fs::path operator/(const std::string& name) const { return run() / name; }
+  fs::path outside(const std::string& name) const { return path_ / name; }
+
+  // The names in the run folder.
+  std::set<std::string> names() const {
+    std::set<std::string> s;
+    for (const auto& e : fs::directory_iterator(run())) s.insert(e.path().filename().string());
+    return s;
+  }
+
+ private:
+  fs::path path_;
+};
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+};
+
+// Runs dov in the folder with `input` on standard input.
+Outcome run_dov(const Folder& f, const fs::path& input) {
+  const std::string cmd = "cd '" + f.run().string() + "' && '" + std::string(DOV_EXECUTABLE) +
+                          "' < '" + input.string() + "' > '" + f.outside("out").string() +
+                          "' 2> '" + f.outside("err").string() + "'";
+  const int raw = std::system(cmd.c_str());
+  Outcome o;
+  o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  o.out = slurp(f.outside("out"));
+  o.err = slurp(f.outside("err"));
+  return o;
+}
+
+Outcome run_deck(const Folder& f, const std::string& deck) {
+  return run_dov(f, decks_dir / (deck + ".deck"));
+}
+
+struct DeckCase {
+  const char* deck;
+  std::function<void(const Folder&)> before;  // puts what the deck meets in the folder
+  int status;
+  std::vector<std::string> err;              // parts of the standard error line
+  std::function<void(const Folder&)> after;  // checks the folder
+};
+
+void nothing(const Folder&) {}
+
+class RegressionDeck : public ::testing::TestWithParam<DeckCase> {};
+
+TEST_P(RegressionDeck, GivesItsStatusMessageAndFiles) {
+  const DeckCase& c = GetParam();
+  Folder f;
+  c.before(f);
+  const Outcome o = run_deck(f, c.deck);
+  EXPECT_EQ(o.status, c.status) << o.err;
+  if (c.status == 0) {
+    EXPECT_EQ(o.err, "");
+    EXPECT_NE(o.out.find("integrated values of"), std::string::npos);
+  } else {
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+    EXPECT_EQ(o.err.rfind("dov: input error", 0), 0u) << o.err;
+    EXPECT_LT(o.err.size(), 400u) << o.err;
+    EXPECT_EQ(o.out, "");
+  }
+  for (const std::string& part : c.err) EXPECT_NE(o.err.find(part), std::string::npos) << o.err;
+  c.after(f);
+}
+
+const std::string kEarlier = "the results of an earlier run\n";
+
+const DeckCase kDecks[] = {
+    // The longest line of a real deck: a user filter of 1501 values, 18 kB.
+    {"band_user_filter_one_line", nothing, 0, {}, nothing},
+    // A value is quoted short and its length given.
+    {"value_of_300_characters",
+     nothing,
+     2,
+     {"record 5 (visibility) at deck line 5", "must be a value of at most 256 characters",
+      "found \"" + std::string(40, '0') + "...\" (300 characters)"},
+     nothing},
+    // Mie work: radii far beyond aerosols (minutes and hundreds of MB) are
+    // refused where record 4 gives them, before any computation; coarse dust
+    // runs.
+    {"mie_rmax_1e4",
+     nothing,
+     2,
+     {"record 4 (log-normal radius range and count) at deck line 5",
+      "r_max must be at most 278.5 um", "found 10000 um"},
+     [](const Folder& f) { EXPECT_TRUE(f.names().empty()); }},
+    {"mie_single_radius_3e5",
+     nothing,
+     2,
+     {"record 4 (log-normal radius range and count)", "found 300010 um (size parameter 5.39e+06)"},
+     nothing},
+    {"mie_sunphoto_radius_1e4",
+     nothing,
+     2,
+     {"record 4 (sun-photometer radius 3) at deck line 8", "r_max must be at most 278.5 um"},
+     nothing},
+    {"mie_coarse_dust_50um", nothing, 0, {}, nothing},
+    // A results file that is not a regular file is refused without waiting
+    // for a writer or reading without end.
+    {"mie_file_fifo",
+     [](const Folder& f) { ASSERT_EQ(::mkfifo((f / "fifo.mie").c_str(), 0600), 0); },
+     2,
+     {"the aerosol results file \"fifo.mie\" is a FIFO, not a regular file"},
+     nothing},
+    {"mie_file_dev_zero",
+     nothing,
+     2,
+     {"the aerosol results file \"/dev/zero\" is a character device"},
+     nothing},
+    // A deck refused at its last record leaves the results file of an
+    // earlier run as it was, and no temporary file.
+    {"mie_save_refused_at_record_14",
+     [](const Folder& f) { std::ofstream(f / "kept.mie") << kEarlier; },
+     2,
+     {"record 14 (surface polarization)"},
+     [](const Folder& f) {
+       EXPECT_EQ(slurp(f / "kept.mie"), kEarlier);
+       EXPECT_EQ(f.names(), std::set<std::string>{"kept.mie"});
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Corpus, RegressionDeck, ::testing::ValuesIn(kDecks),
+                         [](const auto& info) { return std::string(info.param.deck); });
+
+// What a killed run leaves beside the results file (its temporary, named
+// path + ".tmp" + 16 hex digits) is neither read nor replaced: the file is
+// written as in a clean folder, and read back.
+TEST(RegressionDeckFiles, LeftoverTemporaryFilesDoNotDisturbARun) {
+  Folder clean;
+  ASSERT_EQ(run_deck(clean, "mie_save_small").status, 0);
+  const std::string expected = slurp(clean / "small.mie");
+  ASSERT_FALSE(expected.empty());
+
+  Folder f;
+  const std::string half = "          83\n   Wlgth  Nor_Ext";
+  std::ofstream(f / "small.mie.tmp0123456789abcdef") << half;
+  fs::create_directory(f / "small.mie.tmpffffffffffffffff");
+  // Alone, a leftover is not taken for the results file.
+  Outcome o = run_deck(f, "mie_read_small");
+  EXPECT_EQ(o.status, 2);
+  EXPECT_NE(o.err.find("\"small.mie\" cannot be opened"), std::string::npos) << o.err;
+
+  o = run_deck(f, "mie_save_small");
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(slurp(f / "small.mie"), expected);
+  EXPECT_EQ(slurp(f / "small.mie.tmp0123456789abcdef"), half);
+  EXPECT_TRUE(fs::is_directory(f / "small.mie.tmpffffffffffffffff"));
+  EXPECT_EQ(f.names().size(), 3u);
+  o = run_deck(f, "mie_read_small");
+  EXPECT_EQ(o.status, 0) << o.err;
+}
+
+// An input without line ends is refused after one deck line's worth, not
+// stored whole (it grew to 2.1 GB); the line is quoted short and escaped.
+TEST(RegressionDeckFiles, EndlessLineIsRefusedAtOnce) {
+  Folder f;
+  const Outcome o = run_dov(f, "/dev/zero");
+  EXPECT_EQ(o.status, 2);
+  EXPECT_EQ(
+      o.err,
+      "dov: input error in record 1 (geometry code) at deck line 1: the line is longer than "
+      "65536 characters, the most a deck line may hold (it begins \"" +
+          [] {
+            std::string s;
+            for (int i = 0; i < 40; ++i) s += "\\x00";
+            return s;
+          }() +
+          "...\")\n");
+}
+
+}  // namespace
+}  // namespace dov
