@@ -3,7 +3,7 @@
 
     json_schema_test.py DOV SOURCE_DIR
 
-Runs `dov --json` on every deck of examples/, tests/golden/ and tests/decks/, on a few decks
+Runs `dov --json` on every deck of examples/ and tests/golden/, on a few decks
 that end in an input error or at a stop point, on a missing file, and once on
 three files (JSON Lines). Each document must parse as strict JSON (no NaN, no
 repeated member), validate against the schema with integers written as
@@ -146,8 +146,7 @@ READS_FILE_OF = {"mie_file_read": "mie_lognormal_save"}
 
 
 def corpus_groups():
-    decks = (sorted((SRC / "examples").glob("*.deck")) + sorted((SRC / "tests/golden").glob("*.deck"))
-             + sorted((SRC / "tests/decks").glob("*.deck")))
+    decks = sorted((SRC / "examples").glob("*.deck")) + sorted((SRC / "tests/golden").glob("*.deck"))
     by_stem = {d.stem: d for d in decks if d.parent.name == "golden"}
     groups, grouped = [], set()
     for reader, writer in READS_FILE_OF.items():
@@ -217,6 +216,14 @@ def check_ends(scratch):
                 fail(f"{file}: the stop message is {doc.get('message')!r}, messages {doc.get('messages')}")
             if "conditions" in doc or err:
                 fail(f"{file}: a run stopped in the geometry has conditions or writes on standard error")
+
+    # A depth of 0 once gave an infinite visibility, written as null.
+    depth_zero = SRC / "tests/decks/depth_zero_restated_as_depth.deck"
+    status, doc, err = run_json(str(depth_zero), folder)
+    if doc is not None:
+        check_document(depth_zero.name, doc, status)
+        if doc.get("status") != "completed" or status != 0:
+            fail(f"{depth_zero.name}: {doc.get('status')} with exit status {status}")
 
     status, doc, err = run_json("no_such.deck", folder)
     if doc is not None:
