@@ -163,7 +163,7 @@ MieIntegrals mie(int aer_model, const WlArray& wl_disc, DoviCoef& coef, DoviAerb
       std::size_t failed_at = 0;  // the radius index of the failure
     };
     std::vector<WavelengthSum> sums(n_wl_disc);
-    parallel_for(n_wl_disc, threads, [&](int t) {
+    parallel_for(n_wl_disc, resolve_threads(threads), [&](int t) {
       const int l = t + 1;
       WavelengthSum& w = sums[static_cast<std::size_t>(t)];
       Report task_report(w.messages);

@@ -7,6 +7,8 @@
 
 #include <vector>
 
+#include "util/aligned_allocator.h"
+
 namespace dov {
 
 // The kernels of one Fourier term by lane: for each l = 1..half_count the
@@ -30,7 +32,7 @@ class OsLaneKernels {
     return static_cast<std::size_t>((view * hc_ + (l - 1)) * width_);
   }
   int hc_, width_;
-  std::vector<double> v_;
+  std::vector<double, CacheAlignedAllocator<double>> v_;
 };
 
 // sums[j + half_count] for j = -half_count..half_count (width() values);

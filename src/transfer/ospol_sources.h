@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "util/aligned_allocator.h"
+
 namespace dov {
 
 // The 18 views of the six kernels one source needs, by direction pair (l, j):
@@ -60,7 +62,7 @@ class LaneKernels {
     return static_cast<std::size_t>((which * hc_ + (l - 1)) * width_);
   }
   int hc_, width_;
-  std::vector<double> v_;
+  std::vector<double, CacheAlignedAllocator<double>> v_;
 };
 
 // The six sums of one boundary for j = 1..half_count, with the combined kernel
