@@ -10,8 +10,12 @@
 # ways alternate within a repetition so that they see the same machine load.
 # Every result is checked (status completed, report identical to a reference
 # run) after the timing. The table gives, per worker count, the scenes/s of
-# both ways, their ratio (one process / processes) and the speed-up of each
-# way over 1 worker (over the smallest count given with -w). Builds nothing: build first with
+# both ways, their ratio (one process / processes), the speed-up of each way
+# over 1 worker (over the smallest count given with -w) and the CPU time
+# (user + system) per scene of each way, medians too: a CPU time that stays
+# put while the speed-up falls behind the worker count means too few free
+# cores, one that grows means the workers slow each other down (caches,
+# memory, clock). Builds nothing: build first with
 #   cmake -S . -B build -DCMAKE_BUILD_TYPE=Release && cmake --build build -j
 #
 # Usage: bench/scenes_per_second.sh [-r REPS] [-n SCENES] [-w "K1 K2 ..."] [-d DECK] [build dir]
@@ -81,6 +85,13 @@ trap 'exit 130' INT TERM
 unset DOV_THREADS
 
 now() { echo "$EPOCHREALTIME"; }
+# CPU seconds (user + system) of the waited-for children of this shell so far.
+child_cpu() {
+  local stat
+  stat=$(< /proc/$$/stat)
+  stat=${stat##*) }  # the fields after the command name
+  awk -v s="$stat" -v hz="$(getconf CLK_TCK)" 'BEGIN {split(s, f, " "); printf "%.2f", (f[14] + f[15]) / hz}'
+}
 median() { sort -g | awk '{v[NR]=$1} END {print (NR%2) ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2}'; }
 
 # The reference report: every run of both ways must give exactly this.
@@ -97,35 +108,40 @@ mkdir "$scratch/decks"
 for i in $(seq $((per_worker * max_k))); do cp "$deck" "$scratch/decks/$(printf '%05d' "$i").deck"; done
 for _ in $(seq "$per_worker"); do cat "$scratch/reference"; done > "$scratch/expected"
 
-# The two ways set `elapsed`, the wall seconds of SCENES x K scenes; they run
-# in this shell (not in a command substitution) so that a failure ends the
-# script and the cleanup knows the workers.
-elapsed=""
+# The two ways set `elapsed`, the wall seconds of SCENES x K scenes, and `cpu`,
+# the CPU seconds of their processes; they run in this shell (not in a
+# command substitution) so that a failure ends the script and the cleanup
+# knows the workers.
+elapsed="" cpu=""
 
 # one_process K: `dov --jobs K` on the first SCENES x K copies.
 one_process() {
-  local k=$1 m=$(($1 * per_worker)) t0 t1 st=0
+  local k=$1 m=$(($1 * per_worker)) t0 t1 c0 c1 st=0
   local files=()
   mapfile -t files < <(printf '%s\n' "$scratch"/decks/*.deck | head -n "$m")
+  c0=$(child_cpu)
   t0=$(now)
   # In the background and waited for, so that a signal stops it at once.
   "$dov" --jobs "$k" --threads 1 --no-report "${files[@]}" > "$scratch/jobs.jsonl" &
   pids=($!)
   wait "${pids[0]}" || st=$?
   t1=$(now)
+  c1=$(child_cpu)
   pids=()
   [ "$st" -eq 0 ] || { echo "dov --jobs $k ended with status $st" >&2; exit 1; }
   local ok
   ok=$(grep -c '"status":"completed"' "$scratch/jobs.jsonl" || true)
   [ "$ok" -eq "$m" ] || { echo "dov --jobs $k: $ok of $m scenes completed" >&2; exit 1; }
   elapsed=$(awk -v a="$t0" -v b="$t1" 'BEGIN {printf "%.6f", b - a}')
+  cpu=$(awk -v a="$c0" -v b="$c1" 'BEGIN {printf "%.2f", b - a}')
 }
 
 # processes K: K workers at once, each running SCENES separate `dov < deck`
 # processes one after another.
 processes() {
-  local k=$1 w t0 t1 st=0
+  local k=$1 w t0 t1 c0 c1 st=0
   pids=()
+  c0=$(child_cpu)
   t0=$(now)
   for w in $(seq "$k"); do
     (
@@ -135,6 +151,7 @@ processes() {
   done
   for w in "${pids[@]}"; do wait "$w" || st=$?; done
   t1=$(now)
+  c1=$(child_cpu)
   pids=()
   [ "$st" -eq 0 ] || { echo "a dov process ended with status $st" >&2; exit 1; }
   for w in $(seq "$k"); do
@@ -142,29 +159,36 @@ processes() {
       echo "worker $w of $k: the reports differ from the reference run" >&2; exit 1; }
   done
   elapsed=$(awk -v a="$t0" -v b="$t1" 'BEGIN {printf "%.6f", b - a}')
+  cpu=$(awk -v a="$c0" -v b="$c1" 'BEGIN {printf "%.2f", b - a}')
 }
 
 rate() { awk -v m="$1" -v t="$2" 'BEGIN {printf "%.3f\n", m / t}'; }
+per_scene() { awk -v m="$1" -v c="$2" 'BEGIN {printf "%.3f\n", c / m}'; }
 
 echo "deck $(basename "$deck"), $cores cores, $per_worker scenes per worker, median of $reps," \
   "load average $(cut -d' ' -f1-3 /proc/loadavg)"
 one_process 1  # warm-up: the executable and the decks in the page cache
-printf '%7s %7s %14s %14s %7s %13s %13s\n' workers scenes "1 process/s" "processes/s" ratio \
-  "speed-up 1p" "speed-up np"
+printf '%7s %7s %12s %12s %6s %11s %11s %12s %12s\n' workers scenes "1 process/s" "processes/s" \
+  ratio "speed-up 1p" "speed-up np" "cpu/scene 1p" "cpu/scene np"
 base_one="" base_sep=""
 for k in $workers; do
   m=$((k * per_worker))
-  : > "$scratch/r1"; : > "$scratch/rn"
+  : > "$scratch/r1"; : > "$scratch/rn"; : > "$scratch/c1"; : > "$scratch/cn"
   for _ in $(seq "$reps"); do
     one_process "$k"
     rate "$m" "$elapsed" >> "$scratch/r1"
+    per_scene "$m" "$cpu" >> "$scratch/c1"
     processes "$k"
     rate "$m" "$elapsed" >> "$scratch/rn"
+    per_scene "$m" "$cpu" >> "$scratch/cn"
   done
   r1=$(median < "$scratch/r1")
   rn=$(median < "$scratch/rn")
+  c1=$(median < "$scratch/c1")
+  cn=$(median < "$scratch/cn")
   [ -n "$base_one" ] || { base_one=$r1; base_sep=$rn; }
   awk -v k="$k" -v m="$m" -v a="$r1" -v b="$rn" -v a0="$base_one" -v b0="$base_sep" \
-    'BEGIN {printf "%7d %7d %14.2f %14.2f %7.3f %13.2f %13.2f\n", k, m, a, b, a / b, a / a0, b / b0}'
+    -v c1="$c1" -v cn="$cn" 'BEGIN {printf "%7d %7d %12.2f %12.2f %6.3f %11.2f %11.2f %12.3f %12.3f\n",
+      k, m, a, b, a / b, a / a0, b / b0, c1, cn}'
 done
 echo "load average $(cut -d' ' -f1-3 /proc/loadavg)"
