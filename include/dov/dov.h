@@ -42,11 +42,24 @@ enum class Status {
 // "completed", "stopped", "input_error", "internal_error", "solver_divergence".
 const char* status_name(Status s);
 
+// The numerics of the radiative-transfer solvers. standard: the results as
+// DOV has always given them (within about 1 % of exact solutions). precise:
+// a half-range Gauss rule of the same 24 directions per hemisphere, more
+// layers, the orders of the polarized solver summed further, and the
+// molecular transmittances of a satellite sensor from the solver (within
+// about 0.05 % for molecules, 0.2 % with aerosol), at about 3 times the time
+// (README, "Precision").
+enum class Precision { standard, precise };
+
+// "standard", "precise".
+const char* precision_name(Precision p);
+
 struct Options {
   // Threads of the run's parallel stages (discrete wavelengths, Mie series);
   // 0 takes every available core. The results do not depend on it. Runs that
   // are themselves spread over threads are best given 1.
   int threads = 1;
+  Precision precision = Precision::standard;
 };
 
 // Where a deck cannot be read: the record ("2", "4b", ...), its name as the
@@ -183,6 +196,7 @@ struct Conditions {
   Ground ground;
   Elevation elevation;
   std::optional<CorrectionRequest> correction;
+  std::string precision = "standard";  // the numerics of the run: "standard" or "precise"
 };
 
 // ------------------------------------------------------------------- results

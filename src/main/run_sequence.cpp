@@ -227,14 +227,19 @@ void check_total_depth(const Run& run) {
 void atmospheric_functions_of_band(Run& run) {
   RunConfig& c = run.cfg;
   RunDerived& d = run.derived;
-  const DiscomInputs din{c.sensor_code, c.aer_model,    c.aer_profile_flag, d.mu_s,
-                         d.mu_v,        c.aod550,       c.aod550_plane,     c.sensor_height,
-                         d.rel_azimuth, c.ray_fraction, d.pol_mode,         run.threads};
-  const SolverGridSlots grid{half_count, az_count, run.dir_grid, run.cos_weights, run.az_grid};
+  const DiscomInputs din{
+      c.sensor_code, c.aer_model,    c.aer_profile_flag, d.mu_s,        d.mu_v,
+      c.aod550,      c.aod550_plane, c.sensor_height,    d.rel_azimuth, c.ray_fraction,
+      d.pol_mode,    run.threads,    run.numerics.solver};
+  const int h = run.numerics.disc_half_count;
+  const SolverGridSlots grid =
+      h == half_count
+          ? SolverGridSlots{half_count, az_count, run.dir_grid, run.cos_weights, run.az_grid}
+          : SolverGridSlots{h, az_count, run.disc_dir_grid, run.disc_cos_weights, run.az_grid};
   const DiscomRecords rec{run.dovi_ffu, run.dovi_atm,  run.dovi_aer, run.dovi_phase,
                           run.dovi_del, run.multorder, run.num_quad, run.dovi_polar,
                           run.aeroprof, run.dovi_ier,  run.report};
-  discom(din, n_layers, grid, rec, run.dovi_disc);
+  discom(din, run.numerics.n_layers, grid, rec, run.dovi_disc);
   d.tau_aer_eq = 0.0f;
   d.tau_aer_eq_plane = 0.0f;
   if (c.aer_model != 0) {
@@ -270,7 +275,8 @@ void couple_bidirectional_ground(Run& run) {
   DynOffsetArray2<float> sky_view(-half_count, half_count, 1, az_count);
   const SolverGridSlots grid{half_count, az_count, run.dir_grid, run.cos_weights, run.az_grid};
   const ScatteringRecords rec{run.dovi_polar, run.dovi_del, run.multorder, run.num_quad,
-                              run.aeroprof,   run.dovi_ier, run.report};
+                              run.aeroprof,   run.dovi_ier, run.report,    run.numerics.solver};
+  const int n_layers = run.numerics.n_layers;
   // The sun's beam, seen in the view direction; then the reciprocal beam from
   // the view direction, seen toward the sun.
   grid.set_slots(-d.mu_s, d.mu_v);
@@ -514,12 +520,13 @@ void run_stages(Run& run, DeckReader& reader, std::ostream& report, RunOutcome& 
 
 }  // namespace
 
-RunOutcome execute_run(std::istream& deck, std::ostream& report, int threads) {
+RunOutcome execute_run(std::istream& deck, std::ostream& report, int threads, Precision precision) {
   RunOutcome out;
   try {
     // The run's records are large (phase tables): keep them off the stack.
     auto run = std::make_unique<Run>(report);
     run->threads = threads;
+    run->precision = precision;
     startup(*run);
     DeckReader reader(deck);
     run_stages(*run, reader, report, out);
@@ -536,8 +543,9 @@ RunOutcome execute_run(std::istream& deck, std::ostream& report, int threads) {
   return out;
 }
 
-int run_scene(std::istream& deck, std::ostream& report, std::ostream& errors, int threads) {
-  const RunOutcome out = execute_run(deck, report, threads);
+int run_scene(std::istream& deck, std::ostream& report, std::ostream& errors, int threads,
+              Precision precision) {
+  const RunOutcome out = execute_run(deck, report, threads, precision);
   if (out.write_failed) {
     errors << "dov: the report could not be written to standard output";
     if (out.write_errno != 0) errors << ": " << std::strerror(out.write_errno);

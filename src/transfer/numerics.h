@@ -1,0 +1,48 @@
+// The numerical choices of a run's solvers: the quadrature rule behind the
+// direction grid, the number of layers, and the choices the solvers read
+// from SolverNumerics (geometric tail of ospol, molecular transmittances).
+// A standard run keeps the choices its reports have always been computed
+// with; a precise run removes the three discretisation errors that dominate
+// them (see README, "Precision").
+#pragma once
+
+#include "transfer/grid_slots.h"
+#include "transfer/solver_grid.h"
+
+namespace dov {
+
+// The cosines at dir_grid(+-1..+-(half_count-1)).
+enum class DirectionRule {
+  // The positive half of a 2 (half_count-1)-point Gauss rule on [-1, 1] and
+  // its mirror: no node closer to the horizon than about 1.5 / half_count^2.
+  full_range_gauss,
+  // A (half_count-1)-point Gauss rule on [0, 1] per hemisphere: nodes close
+  // to the horizon and to the zenith alike, and each hemisphere integrated
+  // exactly up to degree 2 half_count - 3, whatever the radiance does at
+  // the horizon.
+  half_range_gauss,
+};
+
+struct Numerics {
+  DirectionRule directions;  // the rule of the run's dir_grid (half_count 25)
+  int n_layers;              // atmospheric layers of every solver call
+  // half_count of the grid (of the same rule) on which the atmospheric
+  // functions at the discrete wavelengths are computed: the run's grid at
+  // 25, a finer one of its own above.
+  int disc_half_count;
+  SolverNumerics solver;
+};
+
+inline constexpr Numerics standard_numerics{
+    DirectionRule::full_range_gauss, 30, 25, {0.01, false, LayerSpacing::equal_depth}};
+inline constexpr Numerics precise_numerics{
+    DirectionRule::half_range_gauss, 64, 33, {1.0e-4, true, LayerSpacing::top_clustered}};
+
+// Fills dir_grid(+-j) and cos_weights(+-j), j = 1..half_count-1, with the
+// rule's cosines (index 1 nearest the zenith, dir_grid(-j) = -dir_grid(j))
+// and weights, and sets cos_weights(0) = cos_weights(+-half_count) = 0. The
+// geometry slots of dir_grid are left to the callers.
+void fill_direction_grid(DirectionRule rule, int half_count, DirGridRef dir_grid,
+                         DirGridRef cos_weights);
+
+}  // namespace dov
