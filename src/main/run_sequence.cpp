@@ -266,6 +266,10 @@ void atmospheric_functions_of_band(Run& run) {
 // (sky_sun) and, unless the sensor is at ground level, for the reciprocal
 // beam from the view direction (sky_view); the BRDF products of the ground;
 // the integrals coupling the two; the per-step ground terms of the loop.
+// With a finer grid for the atmospheric functions (precise numerics) the sky
+// is computed on it, whose directions integrate the forward peak of the
+// aerosol that the run grid's 24 half-range directions cannot (up to 3 % in
+// the coupling ratios), and read at the run grid's cosines.
 void couple_bidirectional_ground(Run& run) {
   const RunConfig& c = run.cfg;
   const RunDerived& d = run.derived;
@@ -277,17 +281,39 @@ void couple_bidirectional_ground(Run& run) {
   const ScatteringRecords rec{run.dovi_polar, run.dovi_del, run.multorder, run.num_quad,
                               run.aeroprof,   run.dovi_ier, run.report,    run.numerics.solver};
   const int n_layers = run.numerics.n_layers;
-  // The sun's beam, seen in the view direction; then the reciprocal beam from
-  // the view direction, seen toward the sun.
-  grid.set_slots(-d.mu_s, d.mu_v);
-  os(c.aer_profile_flag, d.tau_aer_eq, d.tau_ray_eq, d.ssa_aer_eq, d.tau_aer_eq_plane,
-     d.tau_ray_eq_plane, 1000.0f, d.rel_azimuth, n_layers, grid.solver(),
-     FieldRef(sky_sun, -half_count, half_count, 1, az_count), rec);
-  if (c.sensor_code != 0) {
-    grid.set_slots(-d.mu_v, d.mu_s);
-    os(c.aer_profile_flag, d.tau_aer_eq_plane, d.tau_ray_eq_plane, d.ssa_aer_eq, d.tau_aer_eq_plane,
+  const int h = run.numerics.disc_half_count;
+  if (h == half_count) {
+    // The sun's beam, seen in the view direction; then the reciprocal beam from
+    // the view direction, seen toward the sun.
+    grid.set_slots(-d.mu_s, d.mu_v);
+    os(c.aer_profile_flag, d.tau_aer_eq, d.tau_ray_eq, d.ssa_aer_eq, d.tau_aer_eq_plane,
        d.tau_ray_eq_plane, 1000.0f, d.rel_azimuth, n_layers, grid.solver(),
-       FieldRef(sky_view, -half_count, half_count, 1, az_count), rec);
+       FieldRef(sky_sun, -half_count, half_count, 1, az_count), rec);
+    if (c.sensor_code != 0) {
+      grid.set_slots(-d.mu_v, d.mu_s);
+      os(c.aer_profile_flag, d.tau_aer_eq_plane, d.tau_ray_eq_plane, d.ssa_aer_eq,
+         d.tau_aer_eq_plane, d.tau_ray_eq_plane, 1000.0f, d.rel_azimuth, n_layers, grid.solver(),
+         FieldRef(sky_view, -half_count, half_count, 1, az_count), rec);
+    }
+  } else {
+    const SolverGridSlots fine_grid{h, az_count, run.disc_dir_grid, run.disc_cos_weights,
+                                    run.az_grid};
+    DynOffsetArray2<float> fine(-h, h, 1, az_count);
+    grid.set_slots(-d.mu_s, d.mu_v);
+    fine_grid.set_slots(-d.mu_s, d.mu_v);
+    os(c.aer_profile_flag, d.tau_aer_eq, d.tau_ray_eq, d.ssa_aer_eq, d.tau_aer_eq_plane,
+       d.tau_ray_eq_plane, 1000.0f, d.rel_azimuth, n_layers, fine_grid.solver(),
+       FieldRef(fine, -h, h, 1, az_count), rec);
+    resample_downward(h, run.disc_dir_grid, fine, half_count, run.dir_grid, az_count, sky_sun);
+    if (c.sensor_code != 0) {
+      fine.fill(0.0f);
+      grid.set_slots(-d.mu_v, d.mu_s);
+      fine_grid.set_slots(-d.mu_v, d.mu_s);
+      os(c.aer_profile_flag, d.tau_aer_eq_plane, d.tau_ray_eq_plane, d.ssa_aer_eq,
+         d.tau_aer_eq_plane, d.tau_ray_eq_plane, 1000.0f, d.rel_azimuth, n_layers,
+         fine_grid.solver(), FieldRef(fine, -h, h, 1, az_count), rec);
+      resample_downward(h, run.disc_dir_grid, fine, half_count, run.dir_grid, az_count, sky_view);
+    }
   }
 
   BrdfInputs in;

@@ -45,4 +45,12 @@ inline constexpr Numerics precise_numerics{
 void fill_direction_grid(DirectionRule rule, int half_count, DirGridRef dir_grid,
                          DirGridRef cos_weights);
 
+// The downward radiance field(-j, k), j = 1..fine_half_count-1, of a solver
+// grid with the cosines fine_dir(1..fine_half_count-1), read at the cosines
+// dir_grid(1..half_count-1) of another: per azimuth k = 1..az_count, the
+// polynomial through the fine values, in its barycentric form
+// (stable on Gauss nodes), in 64 bits. Writes out(-j, k), j = 1..half_count-1.
+void resample_downward(int fine_half_count, GridRef fine_dir, const DynOffsetArray2<float>& field,
+                       int half_count, GridRef dir_grid, int az_count, DynOffsetArray2<float>& out);
+
 }  // namespace dov

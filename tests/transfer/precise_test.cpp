@@ -15,6 +15,7 @@
 #include "transfer/atmref.h"
 #include "transfer/numerics.h"
 #include "transfer/odrayl.h"
+#include "transfer/os.h"
 #include "transfer/scatra.h"
 
 namespace dov {
@@ -134,20 +135,11 @@ TEST(PreciseNumerics, DoublingTheLayersChangesTheMolecularIntensityByLessThan1e4
 }
 
 // The continental aerosol (70 % dust-like, 29 % water-soluble, 1 % soot by
-// volume) at 0.86 um, 1 at 550 nm (0.60 here), under the molecules of the
-// US 1962 atmosphere, seen from space: the precise numerics against a run
-// converged in directions (40 per hemisphere) and layers (300). The forward
-// peak of the phase function (expanded to degree 79) needs more than the run
-// grid's 24 directions per hemisphere, exact only to degree 47: a nadir view
-// errs by a third of a percent on them, and by less than 0.1 % on the 32
-// directions of the atmospheric functions.
-TEST(PreciseNumerics, AerosolPathReflectanceMatchesAConvergedRun) {
-  struct Geometry {
-    float mu_s, mu_v, rel_az_deg;
-  };
-  const Geometry geometries[] = {{0.6f, 1.0f, 0.0f}, {0.2f, 0.6f, 0.0f}};
+// volume) at 0.86 um with a depth of 1 at 550 nm (0.60 here), its phase
+// matrix expanded into rec (to degree 79), under the molecules of the US 1962
+// atmosphere (0.016): the depths of a satellite sensor.
+AtmRefDepths continental_at_086(TestRecords& rec) {
   const int l = 14;  // 0.86 um
-  TestRecords rec;
   auto aer = std::make_unique<DoviAer>();
   auto phase = std::make_unique<DoviPhase>();
   auto coef = std::make_unique<DoviCoef>();
@@ -176,8 +168,22 @@ TEST(PreciseNumerics, AerosolPathReflectanceMatchesAConvergedRun) {
   const float tau_ray = odrayl(atm, rec.dovi_del, wl(l));
   const float tau_aer = aer->aer_ext(l);
   const float ssa = aer->aer_ssa(l);
-  const AtmRefDepths d{tau_aer, tau_aer, tau_ray, ssa, ssa, tau_aer, tau_aer, tau_ray};
+  return {tau_aer, tau_aer, tau_ray, ssa, ssa, tau_aer, tau_aer, tau_ray};
+}
 
+// The continental aerosol at 0.86 um seen from space: the precise numerics against a run
+// converged in directions (40 per hemisphere) and layers (300). The forward
+// peak of the phase function (expanded to degree 79) needs more than the run
+// grid's 24 directions per hemisphere, exact only to degree 47: a nadir view
+// errs by a third of a percent on them, and by less than 0.1 % on the 32
+// directions of the atmospheric functions.
+TEST(PreciseNumerics, AerosolPathReflectanceMatchesAConvergedRun) {
+  struct Geometry {
+    float mu_s, mu_v, rel_az_deg;
+  };
+  const Geometry geometries[] = {{0.6f, 1.0f, 0.0f}, {0.2f, 0.6f, 0.0f}};
+  TestRecords rec;
+  const AtmRefDepths d = continental_at_086(rec);
   SolverNumerics converged = precise_numerics.solver;
   converged.ospol_tail_measure = 1.0e-5;
   TestGrid fine(41, 49, DirectionRule::half_range_gauss);
@@ -238,6 +244,77 @@ TEST(PreciseNumerics, MolecularTransmittancesOfASatelliteMatchAConvergedRun) {
   }
   EXPECT_GT(worst_closed_t, 0.015);
   EXPECT_LT(worst_closed_s, -0.01);
+}
+
+TEST(PreciseNumerics, ResamplingTheSkyKeepsPolynomialsOfTheFineGrid) {
+  TestGrid fine = precise_grid();
+  TestGrid run_grid(25, 3, precise_numerics.directions);
+  const int h = fine.half_count;
+  DynOffsetArray2<float> field(-h, h, 1, 3), out(-25, 25, 1, 3);
+  auto p = [](double mu, int k) { return std::pow((1.0 + mu) / 2.0, 10 * k) + k; };
+  for (int k = 1; k <= 3; ++k) {
+    for (int i = 1; i <= h - 1; ++i) field(-i, k) = static_cast<float>(p(fine.dir_grid(i), k));
+  }
+  resample_downward(h, fine.dir_grid, field, 25, run_grid.dir_grid, 3, out);
+  for (int k = 1; k <= 3; ++k) {
+    for (int j = 1; j <= 24; ++j) {
+      EXPECT_NEAR(out(-j, k) / p(run_grid.dir_grid(j), k), 1.0, 2e-6) << j << " " << k;
+    }
+  }
+}
+
+// The sky of a bidirectional ground under the continental aerosol: the
+// coupling ratios (sky radiance weighted by a BRDF over the downward
+// hemisphere, divided by the same without the BRDF) for a limb-brightening
+// BRDF and a forward lobe, on the run grid's 24 half-range directions. Solved
+// on them, the aureole's forward peak is integrated only to degree 47 and
+// the ratios err by 2 % for a sun at the zenith; solved on the 32 directions
+// of the atmospheric functions and read at the run grid's cosines, they stay
+// within 0.1 % of a run converged in directions and layers.
+TEST(PreciseNumerics, SkyOfABidirectionalGroundIsSolvedOnTheFinerGrid) {
+  TestRecords rec;
+  const AtmRefDepths d = continental_at_086(rec);
+  TestGrid reference(41, 49, precise_numerics.directions);
+  TestGrid fine = precise_grid();
+  TestGrid run_grid(25, 49, precise_numerics.directions);
+  SolverNumerics converged = precise_numerics.solver;
+  converged.ospol_tail_measure = 1.0e-5;
+  const int n = precise_numerics.n_layers;
+  auto sky = [&](TestGrid& tg, int n_layers, const SolverNumerics& numerics, float mu_s) {
+    tg.set_geometry(mu_s, 0.8f);
+    os(0, d.tau_aer, d.tau_ray, d.ssa, d.tau_aer, d.tau_ray, 1000.0f, 0.0f, n_layers, tg.grid(),
+       tg.i_field(), rec.records(numerics));
+  };
+  auto ratio = [](const TestGrid& tg, const DynOffsetArray2<float>& field, float mu_s, int brdf) {
+    double a = 0.0, b = 0.0;
+    for (int k = 1; k <= tg.az_count; ++k) {
+      for (int j = 1; j <= tg.half_count - 1; ++j) {
+        const double mu = tg.dir_grid(j), phi = tg.az_grid(k);
+        const double cos_forward =
+            mu * mu_s - std::sqrt((1.0 - mu * mu) * (1.0 - mu_s * mu_s)) * std::cos(phi);
+        const double rho = brdf == 0 ? 2.0 - mu : 1.0 + 4.0 * std::exp(-8.0 * (1.0 - cos_forward));
+        const double weight = field(-j, k) * mu * tg.cos_weights(j) * tg.az_weights(k);
+        a += rho * weight;
+        b += weight;
+      }
+    }
+    return a / b;
+  };
+  double worst_direct = 0.0;
+  for (float mu_s : {0.3f, 0.9f, 1.0f}) {
+    sky(reference, 300, converged, mu_s);
+    sky(fine, n, precise_numerics.solver, mu_s);
+    DynOffsetArray2<float> resampled(-25, 25, 1, 49);
+    resample_downward(fine.half_count, fine.dir_grid, fine.I, 25, run_grid.dir_grid, 49, resampled);
+    sky(run_grid, n, precise_numerics.solver, mu_s);
+    for (int brdf : {0, 1}) {
+      const double ref = ratio(reference, reference.I, mu_s, brdf);
+      EXPECT_NEAR(ratio(run_grid, resampled, mu_s, brdf) / ref, 1.0, 1e-3) << mu_s << " " << brdf;
+      worst_direct =
+          std::fmax(worst_direct, std::fabs(ratio(run_grid, run_grid.I, mu_s, brdf) / ref - 1.0));
+    }
+  }
+  EXPECT_GT(worst_direct, 0.01);
 }
 
 }  // namespace
