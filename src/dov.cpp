@@ -201,8 +201,8 @@ int main(int argc, char** argv) {
                                "the report");
   app.add_flag("--no-report", no_report, "leave the report text out of the JSON documents");
   app.add_flag("--precise", precise,
-               "precise numerics: solvers within about 0.05 % of exact solutions for molecules "
-               "and 0.2 % with aerosol, at about 4 times the time (README, Precision)");
+               "precise numerics: solvers within 0.01 % of exact solutions for molecules and "
+               "0.12 % with aerosol, at about 3 times the time (README, Precision)");
   app.add_option("--threads", threads_text,
                  "threads inside each run (default: DOV_THREADS, else every core for one deck, "
                  "1 per deck with several files); results do not depend on it");

@@ -44,11 +44,12 @@ const char* status_name(Status s);
 
 // The numerics of the radiative-transfer solvers. standard: the results as
 // DOV has always given them (within about 1 % of exact solutions). precise:
-// a half-range Gauss rule of the same 24 directions per hemisphere, more
-// layers, the orders of the polarized solver summed further, and the
-// molecular transmittances of a satellite sensor from the solver (within
-// about 0.05 % for molecules, 0.2 % with aerosol), at about 3 times the time
-// (README, "Precision").
+// half-range Gauss directions (24 per hemisphere on the run's grid, 32 for the
+// atmospheric functions), 64 layers thinnest at the top, the polarized orders
+// summed further, and the molecular transmittances from the solver (within
+// 0.01 % of exact solutions for molecules, 0.12 % with aerosol), at about 3
+// times the time (README, "Precision"). The report of a precise run says so
+// on the line after its banner.
 enum class Precision { standard, precise };
 
 // "standard", "precise".

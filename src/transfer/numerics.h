@@ -1,9 +1,10 @@
 // The numerical choices of a run's solvers: the quadrature rule behind the
-// direction grid, the number of layers, and the choices the solvers read
-// from SolverNumerics (geometric tail of ospol, molecular transmittances).
-// A standard run keeps the choices its reports have always been computed
-// with; a precise run removes the three discretisation errors that dominate
-// them (see README, "Precision").
+// direction grid, the number of layers, the grid of the atmospheric
+// functions, and the choices the solvers read from SolverNumerics (geometric
+// tail of ospol, molecular transmittances, layer spacing). A standard run
+// keeps the choices its reports have always been computed with; a precise
+// run removes the discretisation errors that dominate them (README,
+// "Precision").
 #pragma once
 
 #include "transfer/grid_slots.h"
@@ -27,14 +28,25 @@ struct Numerics {
   DirectionRule directions;  // the rule of the run's dir_grid (half_count 25)
   int n_layers;              // atmospheric layers of every solver call
   // half_count of the grid (of the same rule) on which the atmospheric
-  // functions at the discrete wavelengths are computed: the run's grid at
-  // 25, a finer one of its own above.
+  // functions at the discrete wavelengths and the sky of a bidirectional
+  // ground are computed: the run's grid at 25, a finer one of its own above.
   int disc_half_count;
   SolverNumerics solver;
 };
 
 inline constexpr Numerics standard_numerics{
     DirectionRule::full_range_gauss, 30, 25, {0.01, false, LayerSpacing::equal_depth}};
+
+// The precise choices, each the least that reaches its target on
+// measurement. 32 half-range directions (half_count 33): the aerosol phase
+// functions (expanded to degree 79, negligible beyond 63) integrated as with
+// 40; with 24 (exact to degree 47) a nadir path reflectance errs by up to
+// 1 % and an aerosol transmittance by 4 %. 64 clustered layers: molecular
+// path reflectance within 0.010 % in I and 1.6e-5 in Q and U of the exact
+// tables (60: 0.011 % and 1.9e-5, 50: 0.016 % and 3.1e-5; 60 equal layers:
+// 0.027 % and 1.1e-4), mixed atmospheres of aerosol depth up to 1 within
+// 0.12 % (40 layers: 0.26 %). Tail measure 1.0E-04: 1.0E-03 leaves 5e-5 in Q
+// and U at any layer count, 1.0E-05 changes them by less than 7e-6.
 inline constexpr Numerics precise_numerics{
     DirectionRule::half_range_gauss, 64, 33, {1.0e-4, true, LayerSpacing::top_clustered}};
 
