@@ -61,9 +61,9 @@ struct Run {
   DirGrid cos_weights;
   AzGrid az_grid;
   AzGrid az_weights;
-  // The grid of the atmospheric functions at the discrete wavelengths, of
-  // numerics.disc_half_count, when that is not half_count (empty otherwise:
-  // they are computed on dir_grid).
+  // The grid of the atmospheric functions at the discrete wavelengths and of
+  // the sky of a bidirectional ground, of numerics.disc_half_count, when that
+  // is not half_count (empty otherwise: they are computed on dir_grid).
   DynOffsetArray<float> disc_dir_grid;
   DynOffsetArray<float> disc_cos_weights;
 
