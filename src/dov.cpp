@@ -194,12 +194,15 @@ int main(int argc, char** argv) {
   app.footer(exit_statuses);
   std::vector<std::string> files;
   std::string threads_text, jobs_text;
-  bool json = false, no_report = false;
+  bool json = false, no_report = false, precise = false;
   app.add_option("FILE", files, "decks to run instead of standard input; several files give "
                                 "JSON Lines, one document per file in this order");
   app.add_flag("--json", json, "write the structured result as one JSON document instead of "
                                "the report");
   app.add_flag("--no-report", no_report, "leave the report text out of the JSON documents");
+  app.add_flag("--precise", precise,
+               "precise numerics: solvers within 0.01 % of exact solutions for molecules and "
+               "0.12 % with aerosol, at about 3 times the time (README, Precision)");
   app.add_option("--threads", threads_text,
                  "threads inside each run (default: DOV_THREADS, else every core for one deck, "
                  "1 per deck with several files); results do not depend on it");
@@ -229,17 +232,19 @@ int main(int argc, char** argv) {
     jobs = *j;
   }
 
+  dov::Options options;
+  options.precision = precise ? dov::Precision::precise : dov::Precision::standard;
   if (files.size() > 1) {
-    dov::Options options;
     options.threads = threads.value_or(1);
     return finish(run_files(files, jobs, options, !no_report));
   }
 
-  dov::Options options;
   options.threads = threads.value_or(0);
   if (!json) {
     // The report, streamed as the run writes it.
-    if (files.empty()) return dov::run_scene(std::cin, std::cout, std::cerr, options.threads);
+    if (files.empty()) {
+      return dov::run_scene(std::cin, std::cout, std::cerr, options.threads, options.precision);
+    }
     std::string error;
     const std::optional<std::string> deck = read_deck_file(files[0], error);
     if (!deck) {
@@ -247,7 +252,7 @@ int main(int argc, char** argv) {
       return dov::exit_input_error;
     }
     std::istringstream in(*deck);
-    return dov::run_scene(in, std::cout, std::cerr, options.threads);
+    return dov::run_scene(in, std::cout, std::cerr, options.threads, options.precision);
   }
 
   std::string error;

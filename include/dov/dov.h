@@ -42,11 +42,25 @@ enum class Status {
 // "completed", "stopped", "input_error", "internal_error", "solver_divergence".
 const char* status_name(Status s);
 
+// The numerics of the radiative-transfer solvers. standard: the results as
+// DOV has always given them (within about 1 % of exact solutions). precise:
+// half-range Gauss directions (24 per hemisphere on the run's grid, 32 for the
+// atmospheric functions), 64 layers thinnest at the top, the polarized orders
+// summed further, and the molecular transmittances from the solver (within
+// 0.01 % of exact solutions for molecules, 0.12 % with aerosol), at about 3
+// times the time (README, "Precision"). The report of a precise run says so
+// on the line after its banner.
+enum class Precision { standard, precise };
+
+// "standard", "precise".
+const char* precision_name(Precision p);
+
 struct Options {
   // Threads of the run's parallel stages (discrete wavelengths, Mie series);
   // 0 takes every available core. The results do not depend on it. Runs that
   // are themselves spread over threads are best given 1.
   int threads = 1;
+  Precision precision = Precision::standard;
 };
 
 // Where a deck cannot be read: the record ("2", "4b", ...), its name as the
@@ -185,6 +199,7 @@ struct Conditions {
   Ground ground;
   Elevation elevation;
   std::optional<CorrectionRequest> correction;
+  std::string precision = "standard";  // the numerics of the run: "standard" or "precise"
 };
 
 // ------------------------------------------------------------------- results

@@ -55,6 +55,9 @@ void write_geometry(Run& run) {
   const RunDerived& d = run.derived;
   for (int i = 0; i < 5; ++i) out.empty();
   out.line().text("*").rep(30, "*").text(" DOV version 1.1 ").rep(31, "*").tab(79).text("*");
+  if (run.precision == Precision::precise) {
+    out.line().text("*").x(2).text(" numerics: precise (half-range Gauss directions, ").text(std::to_string(run.numerics.n_layers)).text(" layers)").tab(79).text("*");
+  }
   out.framed_empty();
   title_pair(out, 22, " geometrical conditions identity  ", " -------------------------------  ");
   const std::string title = observation_title(c.geom_code);

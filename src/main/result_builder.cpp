@@ -352,6 +352,7 @@ Conditions conditions_of(Run& run) {
     }
     c.correction = r;
   }
+  c.precision = precision_name(run.precision);
   return c;
 }
 

@@ -168,6 +168,7 @@ void to_json(json& j, const Conditions& c) {
        {"ground", c.ground},
        {"elevation", c.elevation}};
   put(j, "correction", c.correction);
+  j["precision"] = c.precision;
 }
 
 void to_json(json& j, const GaseousTransmittances& g) {

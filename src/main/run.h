@@ -8,6 +8,7 @@
 #include "aerosol/aer_records.h"
 #include "aerosol/mie_in.h"
 #include "atmosphere/atm_records.h"
+#include "dov/dov.h"
 #include "main/config.h"
 #include "main/print_error.h"
 #include "spectra/ffu.h"
@@ -15,6 +16,7 @@
 #include "transfer/aeroprof.h"
 #include "transfer/disc_records.h"
 #include "transfer/dovi_polar.h"
+#include "transfer/numerics.h"
 #include "util/constants.h"
 #include "util/grids.h"
 #include "util/offset_array.h"
@@ -23,9 +25,12 @@
 namespace dov {
 
 // Run constants, fixed before the first record is read.
-inline constexpr int n_layers = 30;     // atmospheric layers of the solvers
-inline constexpr int n_gauss_mu = 48;   // Gauss cosines behind dir_grid
 inline constexpr float step = 0.0025f;  // spectral step, um
+
+// The numerical choices of a precision mode.
+inline constexpr const Numerics& numerics_of(Precision p) {
+  return p == Precision::precise ? precise_numerics : standard_numerics;
+}
 
 // A bidirectional ground coupled with the sky: the surface's products and
 // the coupling integrals of the sky radiance with its BRDF grids.
@@ -43,6 +48,11 @@ struct Run {
   Report report;
   DoviIer dovi_ier;
   int threads = 0;  // threads of the parallel stages; 0 every available core
+  // The precision mode, set before startup, and the numerical choices that
+  // startup derives from it: the rule of dir_grid, the layer count of the
+  // solvers, the choices the solvers read.
+  Precision precision = Precision::standard;
+  Numerics numerics = standard_numerics;
 
   // Grids built at start.
   OffsetArray<float, 1, 13> user_grid_az;   // radians
@@ -51,6 +61,11 @@ struct Run {
   DirGrid cos_weights;
   AzGrid az_grid;
   AzGrid az_weights;
+  // The grid of the atmospheric functions at the discrete wavelengths and of
+  // the sky of a bidirectional ground, of numerics.disc_half_count, when that
+  // is not half_count (empty otherwise: they are computed on dir_grid).
+  DynOffsetArray<float> disc_dir_grid;
+  DynOffsetArray<float> disc_cos_weights;
 
   // Shared records.
   DoviDel dovi_del;
@@ -82,9 +97,10 @@ struct Run {
   BidirectionalGround bidirectional;
 };
 
-// Constants and grids of the start of a run (in this order): user BRDF grids,
-// the 48-point cosine rule into dir_grid / cos_weights, the 49 azimuths, the
-// discrete wavelengths and the shared constants.
+// Constants and grids of the start of a run (in this order): the numerics of
+// run.precision, user BRDF grids, the direction rule of the numerics into
+// dir_grid / cos_weights (standard: the 48-point cosine rule), the 49
+// azimuths, the discrete wavelengths and the shared constants.
 void startup(Run& run);
 
 }  // namespace dov

@@ -227,14 +227,19 @@ void check_total_depth(const Run& run) {
 void atmospheric_functions_of_band(Run& run) {
   RunConfig& c = run.cfg;
   RunDerived& d = run.derived;
-  const DiscomInputs din{c.sensor_code, c.aer_model,    c.aer_profile_flag, d.mu_s,
-                         d.mu_v,        c.aod550,       c.aod550_plane,     c.sensor_height,
-                         d.rel_azimuth, c.ray_fraction, d.pol_mode,         run.threads};
-  const SolverGridSlots grid{half_count, az_count, run.dir_grid, run.cos_weights, run.az_grid};
+  const DiscomInputs din{
+      c.sensor_code, c.aer_model,    c.aer_profile_flag, d.mu_s,        d.mu_v,
+      c.aod550,      c.aod550_plane, c.sensor_height,    d.rel_azimuth, c.ray_fraction,
+      d.pol_mode,    run.threads,    run.numerics.solver};
+  const int h = run.numerics.disc_half_count;
+  const SolverGridSlots grid =
+      h == half_count
+          ? SolverGridSlots{half_count, az_count, run.dir_grid, run.cos_weights, run.az_grid}
+          : SolverGridSlots{h, az_count, run.disc_dir_grid, run.disc_cos_weights, run.az_grid};
   const DiscomRecords rec{run.dovi_ffu, run.dovi_atm,  run.dovi_aer, run.dovi_phase,
                           run.dovi_del, run.multorder, run.num_quad, run.dovi_polar,
                           run.aeroprof, run.dovi_ier,  run.report};
-  discom(din, n_layers, grid, rec, run.dovi_disc);
+  discom(din, run.numerics.n_layers, grid, rec, run.dovi_disc);
   d.tau_aer_eq = 0.0f;
   d.tau_aer_eq_plane = 0.0f;
   if (c.aer_model != 0) {
@@ -261,6 +266,10 @@ void atmospheric_functions_of_band(Run& run) {
 // (sky_sun) and, unless the sensor is at ground level, for the reciprocal
 // beam from the view direction (sky_view); the BRDF products of the ground;
 // the integrals coupling the two; the per-step ground terms of the loop.
+// With a finer grid for the atmospheric functions (precise numerics) the sky
+// is computed on it, whose directions integrate the forward peak of the
+// aerosol that the run grid's 24 half-range directions cannot (up to 3 % in
+// the coupling ratios), and read at the run grid's cosines.
 void couple_bidirectional_ground(Run& run) {
   const RunConfig& c = run.cfg;
   const RunDerived& d = run.derived;
@@ -270,18 +279,41 @@ void couple_bidirectional_ground(Run& run) {
   DynOffsetArray2<float> sky_view(-half_count, half_count, 1, az_count);
   const SolverGridSlots grid{half_count, az_count, run.dir_grid, run.cos_weights, run.az_grid};
   const ScatteringRecords rec{run.dovi_polar, run.dovi_del, run.multorder, run.num_quad,
-                              run.aeroprof,   run.dovi_ier, run.report};
-  // The sun's beam, seen in the view direction; then the reciprocal beam from
-  // the view direction, seen toward the sun.
-  grid.set_slots(-d.mu_s, d.mu_v);
-  os(c.aer_profile_flag, d.tau_aer_eq, d.tau_ray_eq, d.ssa_aer_eq, d.tau_aer_eq_plane,
-     d.tau_ray_eq_plane, 1000.0f, d.rel_azimuth, n_layers, grid.solver(),
-     FieldRef(sky_sun, -half_count, half_count, 1, az_count), rec);
-  if (c.sensor_code != 0) {
-    grid.set_slots(-d.mu_v, d.mu_s);
-    os(c.aer_profile_flag, d.tau_aer_eq_plane, d.tau_ray_eq_plane, d.ssa_aer_eq, d.tau_aer_eq_plane,
+                              run.aeroprof,   run.dovi_ier, run.report,    run.numerics.solver};
+  const int n_layers = run.numerics.n_layers;
+  const int h = run.numerics.disc_half_count;
+  if (h == half_count) {
+    // The sun's beam, seen in the view direction; then the reciprocal beam from
+    // the view direction, seen toward the sun.
+    grid.set_slots(-d.mu_s, d.mu_v);
+    os(c.aer_profile_flag, d.tau_aer_eq, d.tau_ray_eq, d.ssa_aer_eq, d.tau_aer_eq_plane,
        d.tau_ray_eq_plane, 1000.0f, d.rel_azimuth, n_layers, grid.solver(),
-       FieldRef(sky_view, -half_count, half_count, 1, az_count), rec);
+       FieldRef(sky_sun, -half_count, half_count, 1, az_count), rec);
+    if (c.sensor_code != 0) {
+      grid.set_slots(-d.mu_v, d.mu_s);
+      os(c.aer_profile_flag, d.tau_aer_eq_plane, d.tau_ray_eq_plane, d.ssa_aer_eq,
+         d.tau_aer_eq_plane, d.tau_ray_eq_plane, 1000.0f, d.rel_azimuth, n_layers, grid.solver(),
+         FieldRef(sky_view, -half_count, half_count, 1, az_count), rec);
+    }
+  } else {
+    const SolverGridSlots fine_grid{h, az_count, run.disc_dir_grid, run.disc_cos_weights,
+                                    run.az_grid};
+    DynOffsetArray2<float> fine(-h, h, 1, az_count);
+    grid.set_slots(-d.mu_s, d.mu_v);
+    fine_grid.set_slots(-d.mu_s, d.mu_v);
+    os(c.aer_profile_flag, d.tau_aer_eq, d.tau_ray_eq, d.ssa_aer_eq, d.tau_aer_eq_plane,
+       d.tau_ray_eq_plane, 1000.0f, d.rel_azimuth, n_layers, fine_grid.solver(),
+       FieldRef(fine, -h, h, 1, az_count), rec);
+    resample_downward(h, run.disc_dir_grid, fine, half_count, run.dir_grid, az_count, sky_sun);
+    if (c.sensor_code != 0) {
+      fine.fill(0.0f);
+      grid.set_slots(-d.mu_v, d.mu_s);
+      fine_grid.set_slots(-d.mu_v, d.mu_s);
+      os(c.aer_profile_flag, d.tau_aer_eq_plane, d.tau_ray_eq_plane, d.ssa_aer_eq,
+         d.tau_aer_eq_plane, d.tau_ray_eq_plane, 1000.0f, d.rel_azimuth, n_layers,
+         fine_grid.solver(), FieldRef(fine, -h, h, 1, az_count), rec);
+      resample_downward(h, run.disc_dir_grid, fine, half_count, run.dir_grid, az_count, sky_view);
+    }
   }
 
   BrdfInputs in;
@@ -521,12 +553,13 @@ void run_stages(Run& run, DeckReader& reader, std::ostream& report, RunOutcome& 
 
 }  // namespace
 
-RunOutcome execute_run(std::istream& deck, std::ostream& report, int threads) {
+RunOutcome execute_run(std::istream& deck, std::ostream& report, int threads, Precision precision) {
   RunOutcome out;
   try {
     // The run's records are large (phase tables): keep them off the stack.
     auto run = std::make_unique<Run>(report);
     run->threads = threads;
+    run->precision = precision;
     startup(*run);
     DeckReader reader(deck);
     run_stages(*run, reader, report, out);
@@ -543,8 +576,9 @@ RunOutcome execute_run(std::istream& deck, std::ostream& report, int threads) {
   return out;
 }
 
-int run_scene(std::istream& deck, std::ostream& report, std::ostream& errors, int threads) {
-  const RunOutcome out = execute_run(deck, report, threads);
+int run_scene(std::istream& deck, std::ostream& report, std::ostream& errors, int threads,
+              Precision precision) {
+  const RunOutcome out = execute_run(deck, report, threads, precision);
   if (out.write_failed) {
     errors << "dov: the report could not be written to standard output";
     if (out.write_errno != 0) errors << ": " << std::strerror(out.write_errno);

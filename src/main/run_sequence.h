@@ -31,15 +31,19 @@ struct RunOutcome {
   int write_errno = 0;  // errno when the final flush failed, else 0
 };
 
-// Runs the scene of the deck on `deck`, writing the report on `report`.
-RunOutcome execute_run(std::istream& deck, std::ostream& report, int threads);
+// Runs the scene of the deck on `deck`, writing the report on `report`, with
+// the numerics of `precision`.
+RunOutcome execute_run(std::istream& deck, std::ostream& report, int threads,
+                       Precision precision = Precision::standard);
 
 // Runs the scene of the deck on `deck`, writing the report on `report`.
 // Returns the process exit status (above); every non-zero status comes with
 // one line on `errors` (for an input error it names the record and token).
 // `threads` bounds the threads of the run's parallel stages (0: every
-// available core); the report does not depend on it.
-int run_scene(std::istream& deck, std::ostream& report, std::ostream& errors, int threads = 0);
+// available core); the report does not depend on it. `precision` chooses the
+// numerics of the solvers (Options::precision).
+int run_scene(std::istream& deck, std::ostream& report, std::ostream& errors, int threads = 0,
+              Precision precision = Precision::standard);
 
 // The deck stages of the run on an already started Run, up to the surface
 // polarization. Returns false when the run stops early on the error flag.

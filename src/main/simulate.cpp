@@ -44,10 +44,13 @@ const char* status_name(Status s) {
   return "internal_error";
 }
 
+const char* precision_name(Precision p) { return p == Precision::precise ? "precise" : "standard"; }
+
 Result simulate(std::string_view deck, const Options& options) {
   std::istringstream in{std::string(deck)};
   std::ostringstream report;
-  RunOutcome out = execute_run(in, report, options.threads < 0 ? 1 : options.threads);
+  RunOutcome out =
+      execute_run(in, report, options.threads < 0 ? 1 : options.threads, options.precision);
   Result r = std::move(out.result);
   r.report = report.str();
   r.messages = message_lines(r.report);

@@ -6,6 +6,7 @@
 namespace dov {
 
 void startup(Run& run) {
+  run.numerics = numerics_of(run.precision);
   run.dovi_ier = DoviIer{};
   run.cfg.first_step = 1;
   run.cfg.last_step = n_steps;
@@ -22,18 +23,13 @@ void startup(Run& run) {
     run.user_grid_cos(i) = std::cos(zenith_deg[i - 1] * pi / 180.0f);
   }
 
-  OffsetArray<float, 1, n_gauss_mu> x, w;
-  gauss(-1.0f, 1.0f, x, w, n_gauss_mu);
-  gauss(0.0f, two_pi, run.az_grid, run.az_weights, az_count);
-  for (int j = 1; j <= half_count - 1; ++j) {
-    run.dir_grid(-j) = x(j);
-    run.cos_weights(-j) = w(j);
-    run.dir_grid(j) = x(n_gauss_mu + 1 - j);
-    run.cos_weights(j) = w(n_gauss_mu + 1 - j);
+  fill_direction_grid(run.numerics.directions, half_count, run.dir_grid, run.cos_weights);
+  if (const int h = run.numerics.disc_half_count; h != half_count) {
+    run.disc_dir_grid = DynOffsetArray<float>(-h, h);
+    run.disc_cos_weights = DynOffsetArray<float>(-h, h);
+    fill_direction_grid(run.numerics.directions, h, run.disc_dir_grid, run.disc_cos_weights);
   }
-  run.cos_weights(-half_count) = 0.0f;
-  run.cos_weights(0) = 0.0f;
-  run.cos_weights(half_count) = 0.0f;
+  gauss(0.0f, two_pi, run.az_grid, run.az_weights, az_count);
 
   static constexpr float wl[20] = {0.35f, 0.4f,   0.412f, 0.443f, 0.47f,  0.488f, 0.515f,
                                    0.55f, 0.59f,  0.633f, 0.67f,  0.694f, 0.76f,  0.86f,

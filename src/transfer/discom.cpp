@@ -129,7 +129,7 @@ auto at_wavelength(float wl, Solve&& solve) {
 void serial_wavelength(int l, const DiscomInputs& in, int n_layers, const SolverGridSlots& grid,
                        const DiscomRecords& rec, FieldRef rad_field, DoviDisc& disc) {
   const ScatteringRecords solver_rec{rec.dovi_polar, rec.dovi_del, rec.multorder, rec.num_quad,
-                                     rec.aeroprof,   rec.dovi_ier, rec.report};
+                                     rec.aeroprof,   rec.dovi_ier, rec.report,    in.numerics};
   const WavelengthDepths w = prepare_wavelength(l, in, rec, disc, rec.dovi_polar, rec.aeroprof);
   store_depths(l, w, disc);
   const float wl = disc.wl_disc(l);
@@ -262,7 +262,7 @@ WlFlags discom(const DiscomInputs& in, int n_layers, const SolverGridSlots& grid
     }
     const SolverGridSlots task_grid{hc, n_az, st->dir_grid, grid.cos_weights, grid.az_grid};
     const ScatteringRecords solver_rec{*slot.polar, rec.dovi_del, rec.multorder, rec.num_quad,
-                                       st->prof,    st->ier,      st->report};
+                                       st->prof,    st->ier,      st->report,    in.numerics};
     const WavelengthDepths& w = slot.depths;
     try {
       if (task.kind == TaskKind::transmittances) {

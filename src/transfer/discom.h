@@ -29,6 +29,8 @@ struct DiscomInputs {
   float ray_fraction;    // share of the molecular depth below a plane sensor
   int pol_mode;          // 0 scalar, 1 fully polarized, other: scalar I with polarized Q, U
   int threads = 0;       // threads for the wavelengths and their solver runs; 0 all cores
+  // The run's numerical choices for the solvers.
+  SolverNumerics numerics = {};
 };
 
 // The shared records discom reads, and those it writes besides dovi_disc:

@@ -26,10 +26,10 @@ bool iso(int profile_flag, float tau_aer, float tau_ray, float ssa, float tau_ae
     throw std::invalid_argument("iso: grid arrays do not cover the grid");
   }
   // No solar beam is built here: the cosine given to the layering is unused.
-  const Layering layering =
-      build_layers(iso_layering,
-                   {profile_flag, tau_aer, tau_ray, tau_aer_p, tau_ray_p, ssa, sensor_height, 1.0f},
-                   n_layers, rec.aeroprof, rec.dovi_ier, rec.report);
+  const Layering layering = build_layers(iso_layering,
+                                         {profile_flag, tau_aer, tau_ray, tau_aer_p, tau_ray_p, ssa,
+                                          sensor_height, 1.0f, rec.numerics.layer_spacing},
+                                         n_layers, rec.aeroprof, rec.dovi_ier, rec.report);
   if (!layering.ok) return false;
   const LayerProfile& bnd = layering.bounds;
   const int nl = layering.n_layers;

@@ -1,5 +1,6 @@
 #include "transfer/layering.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -23,9 +24,16 @@ void copy_boundary(LayerProfile& b, int from, int to) {
 
 }  // namespace
 
+double depth_fraction(LayerSpacing spacing, int m, int n) {
+  const double t = static_cast<double>(m) / n;
+  if (spacing == LayerSpacing::equal_depth) return t;
+  if (m >= n) return 1.0;
+  return 1.0 - std::cos(1.5707963267948966 * t);
+}
+
 bool discre(double tau_aer, double h_aer, double tau_ray, double h_ray_km, int it, int n,
             double depth_prev, double share_prev, double z_top_km, double z_bottom_km,
-            double& z_out, DoviIer& ier, Report& report) {
+            double& z_out, DoviIer& ier, Report& report, LayerSpacing spacing) {
   if (h_aer >= 7.0) {
     print_error(ier, report, "check aerosol measurements or plane altitude");
     return false;
@@ -33,12 +41,18 @@ bool discre(double tau_aer, double h_aer, double tau_ray, double h_ray_km, int i
   double dt =
       it == 0 ? 1.0e-17 : 2.0 * (tau_aer + tau_ray - depth_prev) / static_cast<float>(n - it + 1);
   const double tol = static_cast<double>(1.0e-5f);
+  const bool clustered = spacing == LayerSpacing::top_clustered && it > 0;
+  if (clustered) {
+    const double step = (tau_aer + tau_ray) * depth_fraction(spacing, it, n) - depth_prev;
+    if (step > 0.0) dt = 2.0 * step;
+  }
   // More bisection steps than this cannot move a 64-bit midpoint on [0, 300]:
   // a target out of reach then takes the last midpoint instead of looping.
   constexpr int max_bisections = 200;
   for (;;) {
     dt = dt / 2.0;
     const double y_target = depth_prev + dt;
+    const double tol_step = clustered ? std::min(tol, 1.0e-3 * dt) : tol;
     double lo = z_bottom_km;
     double hi = z_top_km;
     double z = 0.0;
@@ -47,7 +61,7 @@ bool discre(double tau_aer, double h_aer, double tau_ray, double h_ray_km, int i
       const double y = z / h_aer > 18.0
                            ? tau_ray * std::exp(-z / h_ray_km)
                            : tau_aer * std::exp(-z / h_aer) + tau_ray * std::exp(-z / h_ray_km);
-      if (std::fabs(y_target - y) < tol) break;
+      if (std::fabs(y_target - y) < tol_step) break;
       if (y_target - y >= 0.0) {
         hi = z;
       } else {
@@ -79,7 +93,7 @@ void extend_aer_profile(AeroProf& ap) {
 }
 
 void aero_prof(double tau_aer, double ssa, double tau_ray, double h_ray_km, int n, double mu_s,
-               LayerProfile& b, AeroProf& ap) {
+               LayerProfile& b, AeroProf& ap, LayerSpacing spacing) {
   extend_aer_profile(ap);
   const int np = ap.n_aer_layers;
 
@@ -90,7 +104,12 @@ void aero_prof(double tau_aer, double ssa, double tau_ray, double h_ray_km, int 
   b.aer_scat(0) = 0.0;
   const double ssa32 = static_cast<float>(ssa);
   const double tau_tot = tau_aer + tau_ray;
-  const double target = tau_tot / n;
+  // The depth that closes layer j + 1.
+  auto layer_target = [&](int j) {
+    if (spacing == LayerSpacing::equal_depth) return tau_tot / n;
+    return tau_tot * (depth_fraction(spacing, j + 1, n) - depth_fraction(spacing, j, n));
+  };
+  double target = layer_target(0);
 
   // Aerosol depth of one step inside profile layer i. A layer without
   // thickness is never stepped through; it contributes nothing instead of an
@@ -182,6 +201,7 @@ void aero_prof(double tau_aer, double ssa, double tau_ray, double h_ray_km, int 
     const double z = walk_level(g0 + lo);
     const double s_step = s_buf[static_cast<std::size_t>(lo)];
     ++j;
+    target = layer_target(j);
     b.z_bnd(j) = z;
     b.depth(j) = b.depth(j - 1) + d;
     b.beam(j) = std::exp(-b.depth(j) / mu_s) / 2.0;
@@ -225,21 +245,24 @@ Layering build_layers(const LayeringRules& rules, const LayeringInputs& in, int 
   }
   const int n_base = plane ? n_layers - 1 : n_layers;
   const double ssa = in.ssa;
+  const bool equal = in.spacing == LayerSpacing::equal_depth;
 
   if (ta <= eps && ta < tr) {
-    // Aerosol negligible: equal molecular depths.
+    // Aerosol negligible: molecular depths by the spacing.
     b.z_bnd(0) = z_top;
     for (int m = 0; m <= n_base; ++m) {
-      b.depth(m) = m * static_cast<double>(tr) / n_base;
+      b.depth(m) = equal ? m * static_cast<double>(tr) / n_base
+                         : static_cast<double>(tr) * depth_fraction(in.spacing, m, n_base);
       b.ray_share(m) = 1.0;
       b.aer_scat(m) = 0.0;
       if (m >= 1) b.z_bnd(m) = -h_ray * std::log(b.depth(m) / static_cast<double>(tr));
     }
   } else if (tr <= eps && tr < ta) {
-    // Molecules negligible: equal aerosol depths.
+    // Molecules negligible: aerosol depths by the spacing.
     b.z_bnd(0) = z_top;
     for (int m = 0; m <= n_base; ++m) {
-      b.depth(m) = m * static_cast<double>(ta) / n_base;
+      b.depth(m) = equal ? m * static_cast<double>(ta) / n_base
+                         : static_cast<double>(ta) * depth_fraction(in.spacing, m, n_base);
       b.ray_share(m) = 0.0;
       b.aer_scat(m) = ssa;
       if (m >= 1) b.z_bnd(m) = -h_aer * std::log(b.depth(m) / static_cast<double>(ta));
@@ -256,7 +279,7 @@ Layering build_layers(const LayeringRules& rules, const LayeringInputs& in, int 
       const double depth_prev = m > 0 ? b.depth(m - 1) : 0.0;
       const double share_prev = m > 0 ? b.ray_share(m - 1) : 0.0;
       const bool placed = discre(ta, h_aer, tr, h_ray, m, n_base, depth_prev, share_prev, z_top,
-                                 z_ground, z, ier, report);
+                                 z_ground, z, ier, report, in.spacing);
       if (!placed || ier.error_flag != 0) {
         out.ok = false;
         return out;
@@ -280,7 +303,7 @@ Layering build_layers(const LayeringRules& rules, const LayeringInputs& in, int 
     }
   }
   if (in.profile_flag == 1 && ta > rules.profile_threshold && tr > rules.profile_threshold) {
-    aero_prof(ta, ssa, tr, h_ray, n_base, in.mu_s, b, aeroprof);
+    aero_prof(ta, ssa, tr, h_ray, n_base, in.mu_s, b, aeroprof, in.spacing);
   }
   if (rules.build_beam) {
     for (int m = 0; m <= n_base; ++m) b.beam(m) = std::exp(-b.depth(m) / in.mu_s) / 2.0;

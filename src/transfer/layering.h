@@ -27,6 +27,24 @@ inline constexpr LayeringRules os_layering{0.001f, 0.0f, 20.0, true, 0.0005, tru
 inline constexpr LayeringRules ospol_layering{1.0e-4f, 1.0e-4f, 20.0, true, 0.0005, true};
 inline constexpr LayeringRules iso_layering{0.001f, 0.001f, 18.0, false, 0.005, false};
 
+// Where the boundaries fall in optical depth, as the fraction c(m / n) of
+// the total depth at boundary m of n.
+enum class LayerSpacing {
+  // c(t) = t: layers of equal optical depth.
+  equal_depth,
+  // c(t) = 1 - cos(pi t / 2): layers thinnest at the top (the first is about
+  // 1.2 / n^2 of the depth) and growing to pi / 2 times the mean at the
+  // ground. The top is where the radiance of near-horizontal directions and
+  // the molecular share of the extinction change fastest with depth, and
+  // where a source linear in depth within a layer errs most; at the same
+  // layer count the errors of molecular and mixed atmospheres are several
+  // times smaller than with equal depths.
+  top_clustered,
+};
+
+// c(m / n) of the spacing.
+double depth_fraction(LayerSpacing spacing, int m, int n);
+
 inline constexpr double h_ray = 8.0;     // km, molecular scale height
 inline constexpr double z_top = 300.0;   // km, top of the atmosphere
 inline constexpr double z_ground = 0.0;  // km
@@ -50,6 +68,7 @@ struct LayeringInputs {
   float ssa;                   // aerosol single-scattering albedo
   float sensor_height;         // km; a plane when 0 < sensor_height <= 900
   float mu_s;                  // cosine of the solar zenith angle
+  LayerSpacing spacing = LayerSpacing::equal_depth;
 };
 
 // The layering of one call. n_layers is the number of layers in use: the
@@ -77,11 +96,16 @@ Layering build_layers(const LayeringRules& rules, const LayeringInputs& in, int 
 // level whose optical depth from the top is depth_prev plus the remaining depth
 // shared among the remaining layers, the step halved until the molecular share
 // changes by at most 75 % from share_prev. Bisection on [z_bottom, z_top], in
-// 64 bits. With h_aer >= 7 km reports "check aerosol measurements or plane
-// altitude" and returns false, z_out untouched.
+// 64 bits, to a depth within 1.0E-05. With h_aer >= 7 km reports "check
+// aerosol measurements or plane altitude" and returns false, z_out untouched.
+// With the top_clustered spacing the first step reaches the depth c(it / n)
+// of the spacing instead (the equal share of the remainder when depth_prev is
+// already there), and the bisection stops within 1.0E-05 or 0.1 % of the step,
+// whichever is smaller, so that thin layers keep their order.
 bool discre(double tau_aer, double h_aer, double tau_ray, double h_ray_km, int it, int n,
             double depth_prev, double share_prev, double z_top_km, double z_bottom_km,
-            double& z_out, DoviIer& ier, Report& report);
+            double& z_out, DoviIer& ier, Report& report,
+            LayerSpacing spacing = LayerSpacing::equal_depth);
 
 // First use of a user profile: an aerosol-free layer from its top up to
 // 300 km is added on top (nothing is done once the profile reaches 300 km).
@@ -90,10 +114,12 @@ void extend_aer_profile(AeroProf& ap);
 
 // aero_prof: boundaries 0..n on the user profile by a walk from 300 km to the
 // ground in steps of 1.0E-04 km, closing a layer whenever its optical depth
-// reaches (tau_aer + tau_ray) / n. On first use with a profile whose top is
-// below 300 km, adds an aerosol-free top layer to `aeroprof` (aer_od and
-// aer_od55 stay aligned).
+// reaches (tau_aer + tau_ray) / n (with the top_clustered spacing: layer j
+// closes at (tau_aer + tau_ray) (c(j / n) - c((j - 1) / n))). On first use
+// with a profile whose top is below 300 km, adds an aerosol-free top layer to
+// `aeroprof` (aer_od and aer_od55 stay aligned).
 void aero_prof(double tau_aer, double ssa, double tau_ray, double h_ray_km, int n, double mu_s,
-               LayerProfile& bounds, AeroProf& aeroprof);
+               LayerProfile& bounds, AeroProf& aeroprof,
+               LayerSpacing spacing = LayerSpacing::equal_depth);
 
 }  // namespace dov

@@ -93,9 +93,10 @@ bool os(int profile_flag, float tau_aer, float tau_ray, float ssa, float tau_aer
   const GridRef& az_grid = grid.az_grid;
   const float mu_s = -dir_grid(0);
 
-  const Layering layering = build_layers(
-      os_layering, {profile_flag, tau_aer, tau_ray, tau_aer_p, tau_ray_p, ssa, sensor_height, mu_s},
-      n_layers, rec.aeroprof, rec.dovi_ier, rec.report);
+  const Layering layering = build_layers(os_layering,
+                                         {profile_flag, tau_aer, tau_ray, tau_aer_p, tau_ray_p, ssa,
+                                          sensor_height, mu_s, rec.numerics.layer_spacing},
+                                         n_layers, rec.aeroprof, rec.dovi_ier, rec.report);
   if (!layering.ok) return false;
   const LayerProfile& bnd = layering.bounds;
   const int nl = layering.n_layers;

@@ -210,10 +210,10 @@ bool ospol(int profile_flag, float tau_aer, float tau_ray, float ssa, float tau_
   const GridRef& az_grid = grid.az_grid;
   const float mu_s = -dir_grid(0);
 
-  const Layering layering =
-      build_layers(ospol_layering,
-                   {profile_flag, tau_aer, tau_ray, tau_aer_p, tau_ray_p, ssa, sensor_height, mu_s},
-                   n_layers, rec.aeroprof, rec.dovi_ier, rec.report);
+  const Layering layering = build_layers(ospol_layering,
+                                         {profile_flag, tau_aer, tau_ray, tau_aer_p, tau_ray_p, ssa,
+                                          sensor_height, mu_s, rec.numerics.layer_spacing},
+                                         n_layers, rec.aeroprof, rec.dovi_ier, rec.report);
   if (!layering.ok) return false;
   const LayerProfile& bnd = layering.bounds;
   const int nl = layering.n_layers;
@@ -386,7 +386,7 @@ bool ospol(int profile_flag, float tau_aer, float tau_ray, float ssa, float tau_
           const double m = series_measure(*X, hc);
           if (m > W) W = m;
         }
-        if (W < 0.01) {
+        if (W < rec.numerics.ospol_tail_measure) {
           // The remaining orders summed as a geometric series.
           for (Component* X : stokes) {
             for (int j = -hc; j <= hc; ++j) {

@@ -32,7 +32,10 @@ void kernelpol(int s, int half_count, GridRef dir_grid, const DoviPolar& dovi_po
                const NumQuad& num_quad, PolKernels& k);
 
 // ospol: rad_field, rad_field_q, rad_field_u hold I, Q and U with the
-// placement of os (see os.h). Returns false, leaving the fields untouched,
+// placement of os (see os.h). The orders of a Fourier term end with their
+// geometric tail once the largest measure of I, Q and U is below
+// rec.numerics.ospol_tail_measure (0.01 in a standard run). Layers spaced by
+// rec.numerics.layer_spacing. Returns false, leaving the fields untouched,
 // after the layering error (error flag set). Throws SolverDivergence as os does,
 // from the intensity of the azimuth-independent term.
 bool ospol(int profile_flag, float tau_aer, float tau_ray, float ssa, float tau_aer_p,

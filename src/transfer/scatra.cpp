@@ -43,31 +43,9 @@ ScatraResult scatra(int profile_flag, float tau_aer, float tau_aer_p, float tau_
         rec);
   };
 
-  // Molecules.
-  Transmittances& ray = out.ray;
-  ray.t_dd = std::exp(-tau_ray / mu_s);
-  ray.t_df = molecular_diffuse(tau_ray, mu_s, ray.t_dd);
-  ray.s = csalbr(tau_ray);
-  if (sensor_height > 900.0f) {
-    ray.t_ud = std::exp(-tau_ray / mu_v);
-    ray.t_uf = molecular_diffuse(tau_ray, mu_v, ray.t_ud);
-  } else if (!on_ground) {
-    view_path(0.0f, tau_ray, 0.0f, tau_ray_p);
-    ray.t_ud = std::exp(-tau_ray_p / mu_v);
-    ray.t_uf = x(-1) - ray.t_ud;
-  }
-  if (on_ground) {
-    ray.t_uf = 0.0f;
-    ray.t_ud = 1.0f;
-  }
-
-  if (!(tau_aer > 0.0f)) {
-    out.mix = out.ray;
-    return out;
-  }
-
-  // Aerosol alone, then molecules and aerosol. A ground sensor needs no view
-  // path: its upward functions are fixed.
+  // The functions of one atmosphere from iso: the view path at the sensor
+  // level, the solar path and the spherical albedo above the atmosphere. A
+  // ground sensor needs no view path: its upward functions are fixed.
   auto both_paths = [&](Transmittances& t, float ta, float tr, float ta_p, float tr_p) {
     if (!on_ground) {
       view_path(ta, tr, ta_p, tr_p);
@@ -83,6 +61,35 @@ ScatraResult scatra(int profile_flag, float tau_aer, float tau_aer_p, float tau_
       t.t_ud = 1.0f;
     }
   };
+
+  // Molecules.
+  Transmittances& ray = out.ray;
+  if (rec.numerics.molecular_transmittances_by_iso) {
+    both_paths(ray, 0.0f, tau_ray, 0.0f, tau_ray_p);
+  } else {
+    ray.t_dd = std::exp(-tau_ray / mu_s);
+    ray.t_df = molecular_diffuse(tau_ray, mu_s, ray.t_dd);
+    ray.s = csalbr(tau_ray);
+    if (sensor_height > 900.0f) {
+      ray.t_ud = std::exp(-tau_ray / mu_v);
+      ray.t_uf = molecular_diffuse(tau_ray, mu_v, ray.t_ud);
+    } else if (!on_ground) {
+      view_path(0.0f, tau_ray, 0.0f, tau_ray_p);
+      ray.t_ud = std::exp(-tau_ray_p / mu_v);
+      ray.t_uf = x(-1) - ray.t_ud;
+    }
+    if (on_ground) {
+      ray.t_uf = 0.0f;
+      ray.t_ud = 1.0f;
+    }
+  }
+
+  if (!(tau_aer > 0.0f)) {
+    out.mix = out.ray;
+    return out;
+  }
+
+  // Aerosol alone, then molecules and aerosol.
   both_paths(out.aer, tau_aer, 0.0f, tau_aer_p, 0.0f);
   both_paths(out.mix, tau_aer, tau_ray, tau_aer_p, tau_ray_p);
   return out;

@@ -29,7 +29,11 @@ struct ScatraResult {
 // mu_v the solar and view cosines.
 //   Molecules: closed two-stream formulas for the solar path and csalbr for
 //   the spherical albedo; the view path of a sensor inside the atmosphere
-//   (heights up to 900 km, 900 included) by iso.
+//   (heights up to 900 km, 900 included) by iso. With
+//   rec.numerics.molecular_transmittances_by_iso, all of them by iso for
+//   every sensor, as for the aerosol (the closed formulas are up to 2 % high
+//   in the total transmittance of a slant path and 1.2 % low in the
+//   spherical albedo at a depth of 0.36).
 //   Aerosol and mixed (only with tau_aer > 0): iso in the view direction at
 //   the sensor level, and in the solar direction above the atmosphere, which
 //   also gives the spherical albedo. Without aerosol the mixed atmosphere is

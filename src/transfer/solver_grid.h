@@ -11,6 +11,7 @@
 #include "transfer/aeroprof.h"
 #include "transfer/disc_records.h"
 #include "transfer/dovi_polar.h"
+#include "transfer/layering.h"
 #include "util/offset_array.h"
 #include "util/report_format.h"
 
@@ -81,9 +82,25 @@ struct SolverGrid {
   GridRef az_grid;
 };
 
+// Numerical choices of the solvers besides their grid and layer count; the
+// defaults are those of a standard run.
+struct SolverNumerics {
+  // ospol sums the remaining orders as a geometric series once the largest
+  // geometric-series measure of I, Q and U falls below this (os and iso use
+  // 1.0E-04 always).
+  double ospol_tail_measure = 0.01;
+  // scatra: the molecular transmittances and spherical albedo from iso for
+  // every sensor, as those of the aerosol and mixed atmospheres, instead of
+  // the closed two-stream formulas and csalbr.
+  bool molecular_transmittances_by_iso = false;
+  // Where the layer boundaries fall in optical depth (transfer/layering.h).
+  LayerSpacing layer_spacing = LayerSpacing::equal_depth;
+};
+
 // The shared records a solver call reads (polar, del, order, quad) and those
 // it may update: the user aerosol profile (its top layer is added on first
-// use), the error flag and the report (layering error).
+// use), the error flag and the report (layering error); the run's numerical
+// choices.
 struct ScatteringRecords {
   const DoviPolar& dovi_polar;
   const DoviDel& dovi_del;
@@ -92,6 +109,7 @@ struct ScatteringRecords {
   AeroProf& aeroprof;
   DoviIer& dovi_ier;
   Report& report;
+  SolverNumerics numerics = {};
 };
 
 }  // namespace dov

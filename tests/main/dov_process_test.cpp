@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "dov/dov.h"
 #include "tests/main/deck_test_support.h"
 
 namespace dov {
@@ -186,6 +187,45 @@ TEST(DovProcess, EveryExampleDeckRunsToAFramedReport) {
     EXPECT_EQ(o.out.find("NaN"), std::string::npos) << name;
   }
   EXPECT_GT(decks, 0);
+}
+
+TEST(DovProcess, PreciseOptionReachesEveryKindOfRun) {
+  // The report, one JSON document, and JSON Lines of several files: each
+  // from a precise run with --precise, from a standard one without.
+  const std::string deck = testing::Deck{}.str();
+  const Outcome standard = run_dov_text(deck);
+  const Outcome precise = run_dov_text(deck, "--precise");
+  ASSERT_EQ(precise.status, 0) << precise.err;
+  Options options;
+  options.threads = 1;
+  options.precision = Precision::precise;
+  EXPECT_EQ(precise.out, simulate(deck, options).report);
+  EXPECT_NE(precise.out, standard.out);
+  expect_report_form(precise.out, "--precise");
+
+  for (const char* flag : {"", "--precise"}) {
+    const std::string mode = *flag ? "precise" : "standard";
+    const Outcome json = run_dov_text(deck, std::string(flag) + " --json --no-report");
+    EXPECT_EQ(json.status, 0) << json.err;
+    EXPECT_NE(json.out.find("\"precision\": \"" + mode + "\""), std::string::npos) << flag;
+
+    const fs::path a = fs::temp_directory_path() / ("dov_a_" + std::to_string(::getpid()));
+    const fs::path b = fs::temp_directory_path() / ("dov_b_" + std::to_string(::getpid()));
+    std::ofstream(a) << deck;
+    std::ofstream(b) << deck;
+    const Outcome lines = run_dov_text(
+        "", std::string(flag) + " --no-report --jobs 2 '" + a.string() + "' '" + b.string() + "'");
+    fs::remove(a);
+    fs::remove(b);
+    EXPECT_EQ(lines.status, 0) << lines.err;
+    EXPECT_EQ(std::count(lines.out.begin(), lines.out.end(), '\n'), 2) << lines.out;
+    std::size_t count = 0;
+    for (std::size_t at = 0;
+         (at = lines.out.find("\"precision\":\"" + mode + "\"", at)) != std::string::npos; ++at) {
+      ++count;
+    }
+    EXPECT_EQ(count, 2u) << flag;
+  }
 }
 
 }  // namespace

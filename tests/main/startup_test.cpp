@@ -36,6 +36,46 @@ TEST(Startup, DirectionGridMirrorsTheGaussCosines) {
   EXPECT_EQ(run.az_grid(25), 3.14159274f);  // the midpoint node is exact
 }
 
+TEST(Startup, PreciseRunHasHalfRangeGaussDirections) {
+  // Each hemisphere a Gauss rule on [0, 1]: the moments of mu exact up to
+  // degree 2 n - 1 for n nodes, with nodes close to the horizon (the
+  // standard grid has none below 0.032). The run's grid keeps its 24 nodes
+  // per hemisphere; the atmospheric functions have a grid of 32 of their own.
+  std::ostringstream os;
+  dov::Run run(os);
+  run.precision = Precision::precise;
+  startup(run);
+  EXPECT_EQ(run.numerics.n_layers, precise_numerics.n_layers);
+  EXPECT_EQ(run.numerics.solver.ospol_tail_measure, 1.0e-4);
+  auto check = [](const auto& dir, const auto& w, int hc) {
+    for (int j = 1; j <= hc - 1; ++j) {
+      EXPECT_EQ(dir(-j), -dir(j)) << j;
+      EXPECT_EQ(w(-j), w(j)) << j;
+      if (j > 1) {
+        EXPECT_LT(dir(j), dir(j - 1)) << j;
+      }
+    }
+    for (int k = 0; k <= 2 * (hc - 1) - 1; ++k) {
+      double moment = 0.0;
+      for (int j = 1; j <= hc - 1; ++j) moment += w(j) * std::pow(static_cast<double>(dir(j)), k);
+      EXPECT_NEAR(moment, 1.0 / (k + 1), 2e-6) << hc << " degree " << k;
+    }
+    EXPECT_LT(dir(hc - 1), 2.5 / ((hc - 1) * (hc - 1)));
+    EXPECT_EQ(w(0), 0.0f);
+    EXPECT_EQ(w(hc), 0.0f);
+    EXPECT_EQ(w(-hc), 0.0f);
+  };
+  check(run.dir_grid, run.cos_weights, 25);
+  ASSERT_EQ(run.disc_dir_grid.hi(), 33);
+  check(run.disc_dir_grid, run.disc_cos_weights, 33);
+
+  dov::Run standard(os);
+  startup(standard);
+  EXPECT_GT(standard.dir_grid(24), 0.03f);
+  EXPECT_LT(run.dir_grid(24), 0.003f);
+  EXPECT_EQ(standard.disc_dir_grid.hi(), -1);  // computed on dir_grid
+}
+
 TEST(Startup, UserGridsAndConstants) {
   std::ostringstream os;
   dov::Run run(os);

@@ -211,5 +211,91 @@ TEST(Layering, EmptyAtmosphere) {
   }
 }
 
+// The molecular depth that a layering carries: the source between two
+// boundaries is linear in depth, so the molecular share enters as the
+// trapezoid of its boundary values.
+double carried_molecular_depth(const Layering& L) {
+  double sum = 0.0;
+  for (int m = 1; m <= L.n_layers; ++m) {
+    sum += 0.5 * (L.bounds.ray_share(m - 1) + L.bounds.ray_share(m)) *
+           (L.bounds.depth(m) - L.bounds.depth(m - 1));
+  }
+  return sum;
+}
+
+TEST(Layering, TopClusteredSpacingThinsTheLayersTowardTheTop) {
+  // 64 layers by the spacing c(t) = 1 - cos(pi t / 2) in every case of the
+  // layering: molecules alone, aerosol alone, both exponential (a thick
+  // aerosol under the molecules of 0.86 um), a user profile, a plane sensor
+  // (one boundary of the 64 kept for its level).
+  struct Case {
+    const char* name;
+    float tau_aer, tau_ray;
+    int profile_flag;
+    float sensor_height, tau_aer_p, tau_ray_p;
+  };
+  const Case cases[] = {
+      {"molecules", 0.0f, 0.36f, 0, 1000.0f, 0.0f, 0.36f},
+      {"aerosol", 0.5f, 0.0f, 0, 1000.0f, 0.5f, 0.0f},
+      {"exponential", 0.6f, 0.016f, 0, 1000.0f, 0.6f, 0.016f},
+      {"user profile", 0.3f, 0.1f, 1, 1000.0f, 0.3f, 0.1f},
+      {"plane", 0.3f, 0.1f, 0, 3.0f, 0.2f, 0.03f},
+  };
+  const int n = 64;
+  for (const Case& c : cases) {
+    Env env;
+    env.aeroprof.n_aer_layers = 2;
+    env.aeroprof.aer_alt(0) = 3.0f;
+    env.aeroprof.aer_alt(1) = 1.0f;
+    env.aeroprof.aer_od55(1) = env.aeroprof.aer_od(1) = 0.1f;
+    env.aeroprof.aer_od55(2) = env.aeroprof.aer_od(2) = 0.2f;
+    LayeringInputs in{c.profile_flag, c.tau_aer, c.tau_ray,       c.tau_aer_p,
+                      c.tau_ray_p,    0.9f,      c.sensor_height, 0.6f};
+    in.spacing = LayerSpacing::top_clustered;
+    const Layering L = build_layers(ospol_layering, in, n, env.aeroprof, env.ier, env.report);
+    ASSERT_TRUE(L.ok) << c.name;
+    const LayerProfile& b = L.bounds;
+    const int nl = L.n_layers;
+    const double total = static_cast<double>(c.tau_aer) + static_cast<double>(c.tau_ray);
+    expect_increasing_depths(L);
+    EXPECT_NEAR(b.depth(nl), total, 1e-5) << c.name;
+    // The first layer about 1.2 / n^2 of the depth, the last about pi / 2 / n.
+    const double first = b.depth(1) - b.depth(0), last = b.depth(nl) - b.depth(nl - 1);
+    EXPECT_LT(first, 3.0 / (n * n) * total) << c.name;
+    EXPECT_GT(last, 1.3 / n * total) << c.name;
+    if (c.profile_flag == 0 && c.sensor_height > 900.0f) {
+      // Exponential profiles: every boundary at the depth the spacing gives it,
+      // to 0.1 % of its layer, or above it where the molecular share would
+      // change by more than 75 % across the layer.
+      for (int m = 1; m <= nl; ++m) {
+        const double target = total * depth_fraction(LayerSpacing::top_clustered, m, n);
+        const double layer = total * (depth_fraction(LayerSpacing::top_clustered, m, n) -
+                                      depth_fraction(LayerSpacing::top_clustered, m - 1, n));
+        EXPECT_LT(b.depth(m), target + 1e-3 * layer) << c.name << " " << m;
+        if (c.tau_aer == 0.0f || c.tau_ray == 0.0f || m > 8) {
+          EXPECT_NEAR(b.depth(m), target, 1e-3 * layer) << c.name << " " << m;
+        }
+      }
+    }
+  }
+}
+
+TEST(Layering, TopClusteredSpacingCarriesTheMolecularDepthUnderAThickAerosol) {
+  // Molecules of 0.86 um (0.016) above a continental aerosol of depth 0.6:
+  // equal depths put the whole molecular part into the first layers, whose
+  // linear share overweights it by 4 % (2.5 % with 64 of them); 64 clustered
+  // layers resolve it to 0.4 %.
+  auto carried = [](LayerSpacing spacing, int n) {
+    Env env;
+    LayeringInputs in = satellite(0.6f, 0.016f);
+    in.spacing = spacing;
+    return carried_molecular_depth(
+               build_layers(ospol_layering, in, n, env.aeroprof, env.ier, env.report)) /
+           static_cast<double>(0.016f);
+  };
+  EXPECT_GT(carried(LayerSpacing::equal_depth, 30), 1.03);
+  EXPECT_NEAR(carried(LayerSpacing::top_clustered, 64), 1.0, 0.005);
+}
+
 }  // namespace
 }  // namespace dov

@@ -1,5 +1,5 @@
 // Shared set-up of the solver tests: the solver grid built as at the start of a
-// run (48 Gauss cosines, 49 Gauss azimuths), radiance fields, the shared
+// run (48 Gauss cosines, or another rule, and 49 Gauss azimuths), radiance fields, the shared
 // records with their run-start values, and the phase matrices used as inputs.
 #pragma once
 
@@ -12,15 +12,18 @@
 #include "aerosol/gauss.h"
 #include "transfer/dovi_polar.h"
 #include "transfer/iso.h"
+#include "transfer/numerics.h"
 #include "transfer/solver_grid.h"
 #include "transfer/trunca.h"
 #include "util/offset_array.h"
 
 namespace dov::test {
 
-// The solver grid for half_count - 1 Gauss cosines per hemisphere.
+// The solver grid for half_count - 1 Gauss cosines per hemisphere, by the
+// rule of a standard run (the positive half of a Gauss rule on [-1, 1]) or
+// another.
 struct TestGrid {
-  explicit TestGrid(int hc = 25, int az = 49)
+  explicit TestGrid(int hc = 25, int az = 49, DirectionRule rule = DirectionRule::full_range_gauss)
       : half_count(hc),
         az_count(az),
         dir_grid(-hc, hc),
@@ -30,16 +33,8 @@ struct TestGrid {
         I(-hc, hc, 1, az),
         Q(-hc, hc, 1, az),
         U(-hc, hc, 1, az) {
-    const int n = 2 * (hc - 1);
-    DynOffsetArray<float> x(1, n), w(1, n);
-    gauss(-1.0f, 1.0f, x, w, n);
+    fill_direction_grid(rule, hc, dir_grid, cos_weights);
     gauss(0.0f, 6.2831855f, az_grid, az_weights, az);
-    for (int j = 1; j <= hc - 1; ++j) {
-      dir_grid(-j) = x(j);
-      cos_weights(-j) = w(j);
-      dir_grid(j) = x(n + 1 - j);
-      cos_weights(j) = w(n + 1 - j);
-    }
   }
   // The geometry slots: sun direction 0, view direction +-half_count.
   void set_geometry(float mu_s, float mu_v) {
@@ -60,8 +55,8 @@ struct TestGrid {
 // The shared records of a run, with their run-start values.
 struct TestRecords {
   TestRecords() : polar(std::make_unique<DoviPolar>()), report(out) { num_quad.n_quad = 83; }
-  ScatteringRecords records() {
-    return {*polar, dovi_del, multorder, num_quad, aeroprof, dovi_ier, report};
+  ScatteringRecords records(const SolverNumerics& numerics = {}) {
+    return {*polar, dovi_del, multorder, num_quad, aeroprof, dovi_ier, report, numerics};
   }
   std::unique_ptr<DoviPolar> polar;
   DoviDel dovi_del;
