@@ -131,9 +131,9 @@ def run(args, cwd):
     return p.returncode, p.stdout, p.stderr
 
 
-def run_json(deck, cwd):
+def run_json(deck, cwd, *options):
     """dov --json on one deck: (exit status, document or None, standard error)."""
-    status, out, err = run(["--json", "--threads", "1", str(deck)], cwd)
+    status, out, err = run(["--json", "--threads", "1", *options, str(deck)], cwd)
     try:
         return status, parse(out), err
     except ValueError as e:
@@ -224,6 +224,14 @@ def check_ends(scratch):
         check_document(depth_zero.name, doc, status)
         if doc.get("status") != "completed" or status != 0:
             fail(f"{depth_zero.name}: {doc.get('status')} with exit status {status}")
+
+    # The precise numerics say so in the conditions.
+    first = SRC / "examples/01_satellite_continental.deck"
+    status, doc, err = run_json(str(first), folder, "--precise")
+    if doc is not None:
+        check_document("precise " + first.name, doc, status)
+        if doc.get("conditions", {}).get("precision") != "precise":
+            fail(f"--precise: the conditions say {doc.get('conditions', {}).get('precision')!r}")
 
     status, doc, err = run_json("no_such.deck", folder)
     if doc is not None:
