@@ -1,5 +1,7 @@
 // The regression corpus: every deck of tests/golden runs through the library
-// and its report must equal, byte for byte, the report kept beside it. The
+// and its report must equal, byte for byte, the report kept beside it; the
+// structured result must hold the values the report prints and the
+// properties of a sound run. The
 // reports were written by the dov executable, in a scratch folder, with
 // mie_lognormal_save run before mie_file_read (which reads its ".mie" file).
 #include <gtest/gtest.h>
@@ -11,7 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "dov/dov.h"
 #include "tests/main/deck_test_support.h"
+#include "tests/main/report_values.h"
+#include "tests/main/run_properties.h"
 
 namespace dov::testing {
 namespace {
@@ -57,10 +62,12 @@ TEST_P(Golden, ReportIsUnchanged) {
   if (const std::string w = writer_of(name); !w.empty()) {
     ASSERT_EQ(run_here(w).status, 0);
   }
-  const SceneResult r = run_here(name);
-  EXPECT_EQ(r.status, 0) << r.errors;
+  const Result r = simulate(read_file(golden_dir / (name + ".deck")), Options{.threads = 0});
+  EXPECT_EQ(r.exit_status, 0) << r.message;
   EXPECT_TRUE(r.report == read_file(golden_dir / (name + ".report")))
       << "the report of " << name << " differs from tests/golden/" << name << ".report";
+  for (const std::string& v : run_property_violations(r)) ADD_FAILURE() << name << ": " << v;
+  if (r.status == Status::completed) expect_values_printed(r, name);
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, Golden, ::testing::ValuesIn(golden_names()),

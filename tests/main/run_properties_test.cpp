@@ -1,6 +1,6 @@
-// The properties of a sound run hold for every example and for every
-// regression deck of tests/decks (inputs that once crashed, hung or gave an
-// impossible result); and the check itself sees each kind of fault.
+// The properties of a sound run hold for every regression deck of tests/decks
+// (inputs that once crashed, hung or gave an impossible result; the golden
+// corpus checks its own decks); and the check itself sees each kind of fault.
 #include "tests/main/run_properties.h"
 
 #include <gtest/gtest.h>
@@ -27,11 +27,7 @@ std::vector<std::string> decks_in(const std::filesystem::path& dir) {
   return names;
 }
 
-std::vector<std::string> all_decks() {
-  std::vector<std::string> names = decks_in(source_dir / "examples");
-  for (const std::string& n : decks_in(source_dir / "tests/decks")) names.push_back(n);
-  return names;
-}
+std::vector<std::string> all_decks() { return decks_in(source_dir / "tests/decks"); }
 
 class RunProperties : public ::testing::TestWithParam<std::string> {};
 
