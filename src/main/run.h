@@ -10,6 +10,7 @@
 #include "atmosphere/atm_records.h"
 #include "main/config.h"
 #include "main/print_error.h"
+#include "main/work_bounds.h"
 #include "spectra/ffu.h"
 #include "surface/brdf_source.h"
 #include "transfer/aeroprof.h"
@@ -42,7 +43,8 @@ struct Run {
 
   Report report;
   DoviIer dovi_ier;
-  int threads = 0;  // threads of the parallel stages; 0 every available core
+  int threads = 0;    // threads of the parallel stages; 0 every available core
+  WorkBounds bounds;  // none but in a fuzzing harness
 
   // Grids built at start.
   OffsetArray<float, 1, 13> user_grid_az;   // radians

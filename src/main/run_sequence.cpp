@@ -1,7 +1,9 @@
 #include "main/run_sequence.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -222,6 +224,28 @@ void check_total_depth(const Run& run) {
   throw InputError(message);
 }
 
+// Under the work cap of a fuzzing harness: the atmospheric functions of the
+// discrete wavelengths that discom left out, copied from the nearest one it
+// computed.
+void copy_from_nearest_computed(const WlFlags& needed, const WlFlags& computed, DoviDisc& disc) {
+  for (int l = 1; l <= n_wl_disc; ++l) {
+    if (!needed(l) || computed(l)) continue;
+    int from = 0;
+    for (int k = 1; k <= n_wl_disc; ++k) {
+      if (computed(k) && (from == 0 || std::abs(k - l) < std::abs(from - l))) from = k;
+    }
+    if (from == 0) return;
+    for (int c = 1; c <= 3; ++c) {
+      for (auto* f : {&disc.rho_atm, &disc.tdir_down, &disc.tdif_down, &disc.tdir_up, &disc.tdif_up,
+                      &disc.sph_alb, &disc.rho_atm_q, &disc.rho_atm_u}) {
+        (*f)(c, l) = (*f)(c, from);
+      }
+    }
+    disc.ray_od(l) = disc.ray_od(from);
+    disc.ray_od_plane(l) = disc.ray_od_plane(from);
+  }
+}
+
 // Atmospheric functions at the discrete wavelengths of the band, and the
 // aerosol and molecular depths at its equivalent wavelength.
 void atmospheric_functions_of_band(Run& run) {
@@ -231,10 +255,19 @@ void atmospheric_functions_of_band(Run& run) {
                          d.mu_v,        c.aod550,       c.aod550_plane,     c.sensor_height,
                          d.rel_azimuth, c.ray_fraction, d.pol_mode,         run.threads};
   const SolverGridSlots grid{half_count, az_count, run.dir_grid, run.cos_weights, run.az_grid};
-  const DiscomRecords rec{run.dovi_ffu, run.dovi_atm,  run.dovi_aer, run.dovi_phase,
+  // Under the cap, discom sees the band as its equivalent wavelength alone.
+  const bool bracket_only = run.bounds.equivalent_wavelength_only;
+  DoviFfu band = run.dovi_ffu;
+  if (bracket_only) band.wl_inf = band.wl_sup = d.wl_eq;
+  const DiscomRecords rec{band,         run.dovi_atm,  run.dovi_aer, run.dovi_phase,
                           run.dovi_del, run.multorder, run.num_quad, run.dovi_polar,
                           run.aeroprof, run.dovi_ier,  run.report};
-  discom(din, n_layers, grid, rec, run.dovi_disc);
+  const WlFlags computed = discom(din, n_layers, grid, rec, run.dovi_disc);
+  if (bracket_only) {
+    copy_from_nearest_computed(discrete_wavelengths_needed(
+                                   run.dovi_disc.wl_disc, run.dovi_ffu.wl_inf, run.dovi_ffu.wl_sup),
+                               computed, run.dovi_disc);
+  }
   d.tau_aer_eq = 0.0f;
   d.tau_aer_eq_plane = 0.0f;
   if (c.aer_model != 0) {
@@ -342,6 +375,10 @@ bool read_and_prepare(Run& run, DeckReader& deck, bool atmospheric_functions) {
 
   // Geometry: the angles, from the deck or from a satellite mode.
   deck.read_geometry(run);
+  const WorkBounds& cap = run.bounds;
+  if (cap.max_scattering_order > 0 && run.multorder.max_order > cap.max_scattering_order) {
+    run.multorder.max_order = cap.max_scattering_order;
+  }
   satellite_geometry(run);
   if (run.dovi_ier.error_flag == 1) return false;
   d.sun_distance_factor = 1.0f;
@@ -364,6 +401,7 @@ bool read_and_prepare(Run& run, DeckReader& deck, bool atmospheric_functions) {
   // Aerosols.
   d.pol_mode = 1;
   deck.read_aerosol_model(run);
+  run.mie_in.max_radius_steps = cap.max_mie_radius_steps;
   const AerosolMix mix = aeroso(c.aer_model, c.mix_fractions, d.cos_scatter, run.dovi_disc.wl_disc,
                                 c.mie_file, d.pol_mode, run.dovi_aer, run.dovi_phase, run.dovi_coef,
                                 run.dovi_aerbas, run.mie_in, run.num_quad, run.report, run.threads);
@@ -521,12 +559,14 @@ void run_stages(Run& run, DeckReader& reader, std::ostream& report, RunOutcome& 
 
 }  // namespace
 
-RunOutcome execute_run(std::istream& deck, std::ostream& report, int threads) {
+RunOutcome execute_run(std::istream& deck, std::ostream& report, int threads,
+                       const WorkBounds& bounds) {
   RunOutcome out;
   try {
     // The run's records are large (phase tables): keep them off the stack.
     auto run = std::make_unique<Run>(report);
     run->threads = threads;
+    run->bounds = bounds;
     startup(*run);
     DeckReader reader(deck);
     run_stages(*run, reader, report, out);

@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "dov/dov.h"
+#include "main/work_bounds.h"
 
 namespace dov {
 
@@ -31,8 +32,10 @@ struct RunOutcome {
   int write_errno = 0;  // errno when the final flush failed, else 0
 };
 
-// Runs the scene of the deck on `deck`, writing the report on `report`.
-RunOutcome execute_run(std::istream& deck, std::ostream& report, int threads);
+// Runs the scene of the deck on `deck`, writing the report on `report`, under
+// the work caps `bounds` (none by default).
+RunOutcome execute_run(std::istream& deck, std::ostream& report, int threads,
+                       const WorkBounds& bounds = {});
 
 // Runs the scene of the deck on `deck`, writing the report on `report`.
 // Returns the process exit status (above); every non-zero status comes with
