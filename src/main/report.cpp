@@ -339,7 +339,9 @@ void write_ground(Run& run) {
   out.framed_empty();
   title_pair(out, 22, " target type  ", " -----------  ");
   if (c.ground_inhomogeneous >= 1) {
-    out.line().text("*").x(10).text(" inhomogeneous ground , radius of target ").f(6, 3, c.target_radius).text(" km  ").tab(79).text("*");
+    // From 100 km on, one decimal in the same six columns.
+    const int decimals = c.target_radius < 99.9995f ? 3 : 1;
+    out.line().text("*").x(10).text(" inhomogeneous ground , radius of target ").f(6, decimals, c.target_radius).text(" km  ").tab(79).text("*");
     out.line().text("*").x(15).text(" target reflectance : ").tab(79).text("*");
     reflectance_line(run, c.target_code, run.target_refl);
     out.line().text("*").x(15).text(" environmental reflectance : ").tab(79).text("*");
@@ -382,10 +384,16 @@ void write_correction_request(Run& run) {
   out.framed_empty();
   title_pair(out, 23, " atmospheric correction activated ", " -------------------------------- ");
   out.line().text("*").x(23).text(" BRDF coupling correction         ").tab(79).text("*");
+  // A value too large for its fixed field in exponent form (no ground gives
+  // it: the correction then says so).
   if (c.corr_input < 0.0f) {
-    out.line().text("*").x(10).text(" input apparent reflectance : ").f(6, 3, -c.corr_input).tab(79).text("*");
+    const float v = -c.corr_input;
+    const std::string shown = v < 99.9995f ? format_f(6, 3, v) : format_e(10, 3, v);
+    out.line().text("*").x(10).text(" input apparent reflectance : ").text(shown).tab(79).text("*");
   } else {
-    out.line().text("*").x(10).text(" input measured radiance [w/m2/sr/mic] ").f(7, 3, c.corr_input).tab(79).text("*");
+    const float v = c.corr_input;
+    const std::string shown = v < 999.9995f ? format_f(7, 3, v) : format_e(10, 3, v);
+    out.line().text("*").x(10).text(" input measured radiance [w/m2/sr/mic] ").text(shown).tab(79).text("*");
   }
 }
 

@@ -290,6 +290,43 @@ void atmospheric_functions_of_band(Run& run) {
   }
 }
 
+// A surface reflects at most the light it receives: a BRDF whose albedo (the
+// spherical albedo of the model, or the measured one of model 0) exceeds 1
+// or is negative is no surface. Some models give it for parameters within
+// their own ranges (Pinty-Verstraete leaves of single-scattering albedo 0.9
+// and more with its multiple-scattering term, Iaquinta-Pinty leaves that
+// reflect 0.9 or more above a soil of 0.9 or more): there their sums break
+// the conservation of energy. A margin of 1e-4 keeps a white surface (a BRDF
+// of 1 everywhere) with the rounding of its quadrature.
+void check_surface_albedo(int brdf_model, float albedo) {
+  if (albedo >= 0.0f && albedo <= 1.0001f) return;
+  char buf[300];
+  std::snprintf(buf, sizeof buf,
+                "input error in record 12 (BRDF model): the parameters of BRDF model %d give a "
+                "surface albedo of %g, outside 0..1: the surface would reflect %s",
+                brdf_model, static_cast<double>(albedo),
+                albedo > 1.0f ? "more light than it receives" : "less than nothing");
+  throw InputError(buf);
+}
+
+// A ground cannot reflect more polarized light than light: the user Q and U
+// of record 14 against the BRDF in the observation direction (the deck
+// reader checks a Lambertian ground against its reflectance).
+void check_bidirectional_polarization(const Run& run) {
+  const RunConfig& c = run.cfg;
+  const float rop = std::sqrt(c.surf_q * c.surf_q + c.surf_u * c.surf_u);
+  for (int l = c.first_step; l <= c.last_step; ++l) {
+    if (!(rop > run.target_refl(l))) continue;
+    char buf[400];
+    std::snprintf(buf, sizeof buf,
+                  "input error in record 14 (surface Q and U): the polarized reflectance "
+                  "sqrt(surf_q^2 + surf_u^2) = %g exceeds the BRDF in the observation direction, "
+                  "%g, at step %d (degree of polarization above 100 %%)",
+                  static_cast<double>(rop), static_cast<double>(run.target_refl(l)), l);
+    throw InputError(buf);
+  }
+}
+
 // The sky radiance at the ground at the equivalent wavelength, for the sun
 // (sky_sun) and, unless the sensor is at ground level, for the reciprocal
 // beam from the view direction (sky_view); the BRDF products of the ground;
@@ -329,6 +366,7 @@ void couple_bidirectional_ground(Run& run) {
   g.products = brdf_products(in, c.brdf, run.dir_grid, run.az_grid, run.user_grid_cos,
                              run.user_grid_az, &run.report);
   const BrdfProducts& b = g.products;
+  check_surface_albedo(c.brdf_model, b.brdf_albedo);
 
   // Sky radiance arriving at the ground weighted by the BRDF toward the other
   // direction, over the downward half of the grid; the norms are the same
@@ -446,6 +484,9 @@ bool read_and_prepare(Run& run, DeckReader& deck, bool atmospheric_functions) {
 
   deck.read_correction(run);
   deck.read_surface_polarization(run);
+  if (atmospheric_functions && c.brdf_flag >= 1 && c.surf_pol_code == 1) {
+    check_bidirectional_polarization(run);
+  }
   if (c.surf_pol_code == 2) {
     const SurfacePolarization p =
         polnad(c.solar_zenith, c.view_zenith, d.rel_azimuth_deg, c.veg_fraction);
@@ -519,13 +560,21 @@ void run_stages(Run& run, DeckReader& reader, std::ostream& report, RunOutcome& 
         const Correction corr =
             correct(run.cfg.corr_input, results, run.derived.mu_s, run.derived.mu_v,
                     run.cfg.brdf_flag == 1 ? &coupling : nullptr);
-        if (!corr.brdf_solved) {
+        if (!(corr.acr_lamb <= 1.0f)) {
+          // The measurement exceeds the signal of a white ground under this
+          // atmosphere (or the inversion passes its pole): no ground gives it.
           print_error(run.dovi_ier, run.report,
-                      "the BRDF-coupled atmospheric correction has no solution for this scene: "
-                      "the BRDF case gives the Lambertian value");
+                      "no atmospheric correction is possible: the measured signal exceeds that "
+                      "of a white Lambertian ground under this atmosphere");
+        } else {
+          if (!corr.brdf_solved) {
+            print_error(run.dovi_ier, run.report,
+                        "the BRDF-coupled atmospheric correction has no solution for this scene: "
+                        "the BRDF case gives the Lambertian value");
+          }
+          write_correction(run.report, corr);
+          res.correction = correction_of(corr);
         }
-        write_correction(run.report, corr);
-        res.correction = correction_of(corr);
       } else {
         print_error(run.dovi_ier, run.report,
                     "no atmospheric correction is possible: the atmosphere transmits nothing "
