@@ -713,6 +713,11 @@ void DeckReader::read_brdf_model(Run& run) {
       if (b.pigment < 0.0f) {
         tok_.fail("the pigment concentration must not be negative, found " + num(b.pigment));
       }
+      // Parts per thousand of the water's mass: above 1000 no meaning (the
+      // saltiest brines hold about 350).
+      if (b.salinity > 1000.0f) {
+        tok_.fail("the salinity must be at most 1000 ppt, found " + num(b.salinity) + " ppt");
+      }
       if (b.salinity < 0.001f) b.salinity = 34.3f;
       break;
     case 7:
