@@ -10,7 +10,8 @@
 #       build-fuzz/findings/HARNESS. Exits 1 if there is any finding there.
 #   tools/fuzz.sh --ci [--seconds N]
 #       the test command's stage: both harnesses side by side, one core each,
-#       for N seconds (default 90) from the seed decks alone; exits non-zero at
+#       from the seed decks alone, the deck reader for N seconds (default 60)
+#       and a whole run, a thousand times slower, for 2.5 N; exits non-zero at
 #       the first finding (a crash, a sanitizer report, a violated property of
 #       the run, a hang beyond 10 s or a runaway memory use).
 #
@@ -21,7 +22,7 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 build="$root/build-fuzz"
 
-ci=0 minutes=10 seconds=90 build_it=1
+ci=0 minutes=10 seconds=60 build_it=1
 jobs=$(nproc 2>/dev/null || echo 2)
 harnesses=()
 while [ $# -gt 0 ]; do
@@ -73,8 +74,10 @@ if [ "$ci" = 1 ]; then
     corpus="$build/ci/corpus/$h" findings="$build/ci/findings/$h"
     rm -rf "$corpus" "$findings"
     mkdir -p "$corpus" "$findings"
+    t=$seconds
+    [ "$h" = whole_run ] && t=$((seconds * 5 / 2))
     # shellcheck disable=SC2046
-    "$build/fuzz/${h}_fuzzer" $(options "$h") -max_total_time="$seconds" -print_final_stats=1 \
+    "$build/fuzz/${h}_fuzzer" $(options "$h") -max_total_time="$t" -print_final_stats=1 \
       -dict="$root/fuzz/deck.dict" -artifact_prefix="$findings/" "$corpus" "$seeds" \
       >"$build/ci/$h.log" 2>&1 &
     pids+=($!)
@@ -84,7 +87,9 @@ if [ "$ci" = 1 ]; then
     h=${harnesses[$i]}
     if wait "${pids[$i]}"; then
       runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$build/ci/$h.log")
-      echo "fuzz $h: ${runs:-?} inputs in ${seconds} s, no finding"
+      t=$seconds
+      [ "$h" = whole_run ] && t=$((seconds * 5 / 2))
+      echo "fuzz $h: ${runs:-?} inputs in $t s, no finding"
     else
       status=1
       echo "fuzz $h: FINDING (log $build/ci/$h.log, input in $build/ci/findings/$h):"

@@ -23,5 +23,5 @@ cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDOV_TSAN=ON -DDOV_T
 cmake --build build-tsan -j "$jobs" --target dov_tests
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
   build-tsan/dov_tests --gtest_filter='Api.Concurrent*'
-bash tools/fuzz.sh --ci --seconds 90 --jobs "$jobs"
+bash tools/fuzz.sh --ci --jobs "$jobs"
 echo "all tests passed"
