@@ -3,7 +3,9 @@
 # the address and undefined-behaviour sanitizers (optimised too, with debug
 # information and array bounds checks). Then the tests of runs on many threads
 # at once under the thread sanitizer. Exits non-zero on any failure, and when
-# a build finds no test (a build folder configured without them).
+# a build finds no test (a build folder configured without them). Last, the
+# two fuzzing harnesses (clang-14, address and undefined-behaviour sanitizers)
+# for a bounded time each from the seed decks: any finding fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -21,4 +23,5 @@ cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDOV_TSAN=ON -DDOV_T
 cmake --build build-tsan -j "$jobs" --target dov_tests
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
   build-tsan/dov_tests --gtest_filter='Api.Concurrent*'
+bash tools/fuzz.sh --ci --jobs "$jobs"
 echo "all tests passed"

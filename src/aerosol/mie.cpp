@@ -144,11 +144,20 @@ MieIntegrals mie(int aer_model, const WlArray& wl_disc, DoviCoef& coef, DoviAerb
   struct RadiusStep {
     double r, g;
   };
+  // The relative radius step; under a cap on the steps (a fuzzing harness's)
+  // a coarser one that still reaches r_max within the cap.
+  double radius_step = mie_radius_step;
+  if (in.max_radius_steps > 0) {
+    const double range = static_cast<double>(in.r_max) / static_cast<double>(in.r_min);
+    if (std::log(range) / std::log1p(mie_radius_step) > in.max_radius_steps) {
+      radius_step = std::expm1(std::log(range) / in.max_radius_steps);
+    }
+  }
   for (int i = 1; i <= n_dist; ++i) {
     std::vector<RadiusStep> radii;
     double r = in.r_min;
     do {
-      const double dr = r * mie_radius_step;
+      const double dr = r * radius_step;
       const double n = size_distribution(aer_model, in, i, r);
       const double g = dr * n * pi * (r * r);
       integ.number(i) += dr * n;

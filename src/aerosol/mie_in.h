@@ -22,6 +22,9 @@ struct MieIn {
   int n_radii = 0;
   OffsetArray<float, 1, max_radii> sp_radius;
   OffsetArray<float, 1, max_radii> sp_density;
+  // A cap on the radius steps of each distribution (0: none), set by a
+  // fuzzing harness only (main/work_bounds.h).
+  int max_radius_steps = 0;
 };
 
 }  // namespace dov

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "atmosphere/altitude_cuts.h"
 #include "util/deck_tokenizer.h"
 
 namespace dov {
@@ -54,6 +55,16 @@ void validate_user_profile(const DoviAtm& atm) {
                           num(atm.h2o_density(k)) + " and " + num(atm.o3_density(k)) + " g/m3");
     }
   }
+  // The same bounds as the user contents of record 3.
+  const AbsorberColumns c = absorber_columns(atm);
+  auto check_column = [](float v, float limit, const char* what, const char* unit) {
+    if (v <= limit) return;
+    throw InputError("input error in record 3 (user profile): its " + std::string(what) +
+                     " column is " + num(v) + " " + unit + ", above " + num(limit) + " " + unit +
+                     ", far beyond any atmosphere on Earth");
+  };
+  check_column(c.uh2o, max_uh2o, "water-vapour", "g/cm2");
+  check_column(c.uo3, max_uo3, "ozone", "cm-atm");
 }
 
 void validate_target_altitude(const DoviAtm& atm, float deck_value) {

@@ -6,10 +6,19 @@
 
 namespace dov {
 
+// Largest water-vapour (g/cm2) and ozone (cm-atm) columns of record 3, as
+// user contents or as the columns of a user profile: far beyond any
+// atmosphere on Earth (the wettest hold about 7 g/cm2, the largest ozone
+// columns about 0.7 cm-atm); much larger amounts make the band-model
+// transmittances underflow, and the report's fields cannot print them.
+inline constexpr float max_uh2o = 20.0f;
+inline constexpr float max_uo3 = 2.0f;
+
 // A user profile (atmospheric model 7, the 34 level records of record 3):
 // finite values, altitudes strictly increasing, pressures positive below
 // level 34, not negative at 34 and strictly decreasing, temperatures positive,
-// densities not negative.
+// densities not negative, and columns (absorber_columns) of at most max_uh2o
+// and max_uo3.
 void validate_user_profile(const DoviAtm& atm);
 
 // The target of a negative record-6 value `deck_value` (-100 or less means

@@ -40,6 +40,13 @@ void DeckReader::check_range(float v, float lo, float hi, std::string_view what,
             std::string(what));
 }
 
+float molecular_visibility(float pressure_mb, float temperature_k) {
+  // Rayleigh scattering of standard air (1013.25 mb, 288.15 K) at 550 nm,
+  // 0.0115 /km (340 km), in proportion to the air density.
+  const float extinction = 0.0115f * (pressure_mb / 1013.25f) * (288.15f / temperature_k);
+  return 3.912f / extinction;
+}
+
 float visibility_from_aod550(float aod550) {
   return std::exp(-std::log(aod550 / 2.7628f) / 0.79902f);
 }
@@ -426,7 +433,26 @@ bool DeckReader::read_aerosol_amount(Run& run) {
     c.visibility = std::isfinite(implied) && implied < 999.995f ? implied : 0.0f;
     return false;
   }
-  c.visibility_given = c.visibility > 0.0f;
+  if (c.visibility < 0.0f) {
+    // No aerosol amount: the report states the depth, 0, rather than the
+    // deck's negative number as a visibility.
+    c.visibility = 0.0f;
+    return false;
+  }
+  // The visibility is the range at which the extinction of the air at the
+  // ground dims a black target to 2 % of its background (3.912 / extinction).
+  // The molecules alone give air its longest range: a visibility beyond it is
+  // clearer than air without any aerosol.
+  const float limit =
+      molecular_visibility(run.dovi_atm.pressure_mb(1), run.dovi_atm.temperature_k(1));
+  if (c.visibility > limit) {
+    tok_.fail("visibility must be at most " + num(limit) +
+                  " km, the visibility of the molecules alone at the ground of the profile (" +
+                  num(run.dovi_atm.pressure_mb(1)) + " mb, " + num(run.dovi_atm.temperature_k(1)) +
+                  " K) at 550 nm; found " + num(c.visibility) + " km",
+              "visibility");
+  }
+  c.visibility_given = true;
   return c.visibility_given;
 }
 
@@ -490,12 +516,16 @@ void DeckReader::read_band(Run& run) {
   DoviFfu& ffu = run.dovi_ffu;
   tok_.begin_record("8", "band code");
   c.band_code = tok_.read_int("band_code");
+  // Below -2 no code has a band (-1 is the one wavelength).
+  if (c.band_code < -2) {
+    tok_.fail("band_code must be -2, -1, 0 or above, found " + std::to_string(c.band_code));
+  }
   const bool user_filter = c.band_code == 1 || c.band_code >= 166;
   if (c.band_code == -2 || c.band_code == 0 || user_filter) {
     tok_.begin_record("8", "band limits");
     ffu.wl_inf = tok_.read_real("wl_inf (um)");
     ffu.wl_sup = tok_.read_real("wl_sup (um)");
-  } else if (c.band_code <= -1) {
+  } else if (c.band_code == -1) {
     tok_.begin_record("8", "wavelength");
     c.wl_mono = tok_.read_real("wavelength (um)");
     ffu.wl_inf = c.wl_mono;
@@ -683,6 +713,11 @@ void DeckReader::read_brdf_model(Run& run) {
       if (b.pigment < 0.0f) {
         tok_.fail("the pigment concentration must not be negative, found " + num(b.pigment));
       }
+      // Parts per thousand of the water's mass: above 1000 no meaning (the
+      // saltiest brines hold about 350).
+      if (b.salinity > 1000.0f) {
+        tok_.fail("the salinity must be at most 1000 ppt, found " + num(b.salinity) + " ppt");
+      }
       if (b.salinity < 0.001f) b.salinity = 34.3f;
       break;
     case 7:
@@ -753,6 +788,12 @@ void DeckReader::read_inhomogeneous_ground(Run& run) {
   c.target_radius = tok_.read_real("target_radius (km)");
   if (c.target_radius < 0.0f) {
     tok_.fail("target_radius must not be negative, found " + std::to_string(c.target_radius));
+  }
+  // No disc on the Earth is wider than the Earth (its radius, 6371 km); from
+  // about 200 km on the target is its own environment to 32-bit precision.
+  if (c.target_radius > max_target_radius) {
+    tok_.fail("target_radius must be at most " + num(max_target_radius) +
+              " km (the radius of the Earth), found " + num(c.target_radius) + " km");
   }
   auto read_ground = [&](int code, SpectralArray& r, const char* id, const char* name) {
     if (code >= 1 && code <= 4) {

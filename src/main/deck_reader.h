@@ -11,6 +11,7 @@
 #include <istream>
 #include <string_view>
 
+#include "atmosphere/profile_checks.h"  // max_uh2o, max_uo3
 #include "main/run.h"
 #include "util/deck_tokenizer.h"
 
@@ -51,15 +52,19 @@ class DeckReader {
   DeckTokenizer tok_;
 };
 
-// Largest user water-vapour (g/cm2) and ozone (cm-atm) contents of record 3.
-inline constexpr float max_uh2o = 20.0f;
-inline constexpr float max_uo3 = 2.0f;
+// Largest target radius of an inhomogeneous ground (record 9a), km.
+inline constexpr float max_target_radius = 6371.0f;
 // Largest real and imaginary refractive index of a Mie aerosol (record 4).
 inline constexpr float max_refr = 10.0f;
 
 // Aerosol optical depth at 550 nm below a plane at height h (km above the
 // target), from the deck value `requested` and the whole-column `aod550`.
 float plane_aod550(float aod550, float requested, float h);
+
+// The visibility (km) of air without aerosol at 550 nm, at a pressure (mb)
+// and temperature (K): 340 km at 1013.25 mb and 288.15 K. No visibility can
+// exceed it.
+float molecular_visibility(float pressure_mb, float temperature_k);
 
 // The visibility (km) that corresponds to a given 550 nm optical depth, for
 // the report of a deck that gives the depth instead.

@@ -235,27 +235,27 @@ void write_brdf(Run& run) {
   switch (run.cfg.brdf_model) {
     case 1:
       out.line().text("*").x(15).text(" Hapke's model selected").tab(79).text("*");
-      out.line().text("*").x(16).text("om:").f(5, 3, b.hapke_om).x(1).text("af:").f(5, 3, b.hapke_af).x(1).text("s0:").f(5, 3, b.hapke_s0).x(1).text("h:").f(5, 3, b.hapke_h).tab(79).text("*");
+      out.line().text("*").x(16).text("om:").f_fit(5, 3, b.hapke_om).x(1).text("af:").f_fit(5, 3, b.hapke_af).x(1).text("s0:").f_fit(5, 3, b.hapke_s0).x(1).text("h:").f_fit(5, 3, b.hapke_h).tab(79).text("*");
       break;
     case 2: {
       // The options as the model uses them: an unknown option is taken as 1.
       const VersOptions opt = vers_reset_options(b.vers_options);
       out.line().text("*").x(15).text(" Pinty and Verstraete's model selected").tab(79).text("*");
-      out.line().text("*").x(16).text("om:").f(5, 3, b.vers_optics(1)).x(1).text("rad :").f(5, 3, b.vers_struct(2)).x(1).text("lad  :").f(5, 3, b.vers_struct(1)).x(1).tab(79).text("*");
+      out.line().text("*").x(16).text("om:").f_fit(5, 3, b.vers_optics(1)).x(1).text("rad :").f_fit(5, 3, b.vers_struct(2)).x(1).text("lad  :").f_fit(5, 3, b.vers_struct(1)).x(1).tab(79).text("*");
       if (opt(5) == 0) out.line().text("*").x(15).text(" single scattering only              :  ").tab(79).text("*");
       if (opt(5) == 1) out.line().text("*").x(15).text(" multiple scattering (Dickinson et al)  ").tab(79).text("*");
       switch (opt(3)) {
         case 0:
           out.line().text("*").x(15).text(" given kappa1 and kappa2:                ").tab(79).text("*");
-          out.line().text("*").x(20).text("kpa1:").f(5, 3, b.vers_struct(3)).x(1).text("kpa2:").f(5, 3, b.vers_struct(4)).tab(79).text("*");
+          out.line().text("*").x(20).text("kpa1:").f_fit(5, 3, b.vers_struct(3)).x(1).text("kpa2:").f_fit(5, 3, b.vers_struct(4)).tab(79).text("*");
           break;
         case 1:
           out.line().text("*").x(15).text(" Goudrian's parametrization of kappa :   ").tab(79).text("*");
-          out.line().text("*").x(20).text(" ksil:").f(5, 3, b.vers_struct(3)).x(1).tab(79).text("*");
+          out.line().text("*").x(20).text(" ksil:").f_fit(5, 3, b.vers_struct(3)).x(1).tab(79).text("*");
           break;
         case 2:
           out.line().text("*").x(15).text(" modified Goudrian's parametrization :   ").tab(79).text("*");
-          out.line().text("*").x(20).text(" ksil:").f(5, 3, b.vers_struct(3)).x(1).tab(79).text("*");
+          out.line().text("*").x(20).text(" ksil:").f_fit(5, 3, b.vers_struct(3)).x(1).tab(79).text("*");
           break;
         default:
           break;
@@ -266,11 +266,11 @@ void write_brdf(Run& run) {
           break;
         case 1:
           out.line().text("*").x(15).text(" Heyney-Greenstein's phase function  :  ").tab(79).text("*");
-          out.line().text("*").x(20).text("assym:").f(5, 3, b.vers_optics(2)).x(1).tab(79).text("*");
+          out.line().text("*").x(20).text("assym:").f_fit(5, 3, b.vers_optics(2)).x(1).tab(79).text("*");
           break;
         case 2:
           out.line().text("*").x(15).text(" Legendre polynomial phase function  :  ").tab(79).text("*");
-          out.line().text("*").x(20).text("beta1:").f(5, 3, b.vers_optics(2)).x(1).text("beta2:").f(5, 3, b.vers_optics(3)).tab(79).text("*");
+          out.line().text("*").x(20).text("beta1:").f_fit(5, 3, b.vers_optics(2)).x(1).text("beta2:").f_fit(5, 3, b.vers_optics(3)).tab(79).text("*");
           break;
         default:
           break;
@@ -279,26 +279,26 @@ void write_brdf(Run& run) {
     }
     case 3:
       out.line().text("*").x(15).text(" Roujean et al.'s model selected").tab(79).text("*");
-      out.line().text("*").x(16).text("k0:").f(5, 3, b.k0).x(1).text("k1:").f(5, 3, b.k1).x(1).text("k2:").f(5, 3, b.k2).tab(79).text("*");
+      out.line().text("*").x(16).text("k0:").f_fit(5, 3, b.k0).x(1).text("k1:").f_fit(5, 3, b.k1).x(1).text("k2:").f_fit(5, 3, b.k2).tab(79).text("*");
       break;
     case 4:
       out.line().text("*").x(15).text(" Walthall et al.'s model selected").tab(79).text("*");
-      out.line().text("*").x(16).text("a:").f(5, 3, b.walt_a).x(1).text("ap:").f(5, 3, b.walt_ap).x(1).text("b:").f(5, 3, b.walt_b).x(1).text("om:").f(5, 3, b.walt_om).tab(79).text("*");
+      out.line().text("*").x(16).text("a:").f_fit(5, 3, b.walt_a).x(1).text("ap:").f_fit(5, 3, b.walt_ap).x(1).text("b:").f_fit(5, 3, b.walt_b).x(1).text("om:").f_fit(5, 3, b.walt_om).tab(79).text("*");
       break;
     case 5:
       out.line().text("*").x(15).text(" Minnaert's model selected").tab(79).text("*");
-      out.line().text("*").x(16).text("par1:").f(5, 3, b.par1).x(1).text("par2:").f(5, 3, b.par2).tab(79).text("*");
+      out.line().text("*").x(16).text("par1:").f_fit(5, 3, b.par1).x(1).text("par2:").f_fit(5, 3, b.par2).tab(79).text("*");
       break;
     case 6:
       out.line().text("*").x(15).text(" ocean model selected").tab(79).text("*");
-      out.line().text("*").x(16).text("wind speed [m/s] :").f(5, 1, b.wind_speed).x(2).text("azimuth of the wind [deg] :").f(8, 2, b.wind_azimuth).tab(79).text("*");
-      out.line().text("*").x(16).text("salinity [ppt] :").f(5, 1, b.salinity).x(4).text("pigment conc. [mg/m3] :").f(6, 2, b.pigment).tab(79).text("*");
+      out.line().text("*").x(16).text("wind speed [m/s] :").f_fit(5, 1, b.wind_speed).x(2).text("azimuth of the wind [deg] :").f(8, 2, b.wind_azimuth).tab(79).text("*");
+      out.line().text("*").x(16).text("salinity [ppt] :").f_fit(5, 1, b.salinity).x(4).text("pigment conc. [mg/m3] :").f(6, 2, b.pigment).tab(79).text("*");
       out.line().text("*").x(6).text(" water reflectance components:          ").tab(79).text("*");
       out.line().text("*").x(6).text(" Foam:    ").x(1).f(10, 5, band_average(run, g.products.foam)).x(1).text(" Water:   ").x(1).f(10, 5, band_average(run, g.products.water)).x(1).text(" Glint:   ").x(1).f(10, 5, band_average(run, g.products.glint)).x(1).tab(79).text("*");
       break;
     case 7: {
       out.line().text("*").x(15).text(" Iaquinta and Pinty BRDF model selected ").tab(79).text("*");
-      out.line().text("*").x(16).text("Rl:").f(5, 3, b.rl).x(1).text("Tl:").f(5, 3, b.tl).x(1).text("Rs:").f(5, 3, b.rs).x(1).x(1).text("LAl:").f(5, 3, b.lai).tab(79).text("*");
+      out.line().text("*").x(16).text("Rl:").f_fit(5, 3, b.rl).x(1).text("Tl:").f_fit(5, 3, b.tl).x(1).text("Rs:").f_fit(5, 3, b.rs).x(1).x(1).text("LAl:").f_fit(5, 3, b.lai).tab(79).text("*");
       if (b.hot_spot_flag == 0) {
         out.line().text("*").x(15).a(19, " no hot spot       ").tab(79).text("*");
       } else {
@@ -315,8 +315,8 @@ void write_brdf(Run& run) {
     }
     case 9:
       out.line().text("*").x(2).text(" Kuusk BRDF model,                      ").tab(79).text("*");
-      out.line().text("*").x(12).text("LAI:").f(5, 3, b.kuusk_lai).x(2).text("eps:").f(6, 4, b.eps).x(2).text("thm:").f(4, 1, b.thm).x(1).text("sl:").f(4, 2, b.sl).tab(79).text("*");
-      out.line().text("*").x(12).text("cAB:").f(6, 2, b.cab).x(1).text("cW:").f(5, 3, b.cw).x(1).text("N:").f(5, 3, b.leaf_n).x(1).text("cn:").f(4, 2, b.cn).x(1).text("rsl1:").f(5, 3, b.rsl1).tab(79).text("*");
+      out.line().text("*").x(12).text("LAI:").f_fit(5, 3, b.kuusk_lai).x(2).text("eps:").f(6, 4, b.eps).x(2).text("thm:").f(4, 1, b.thm).x(1).text("sl:").f(4, 2, b.sl).tab(79).text("*");
+      out.line().text("*").x(12).text("cAB:").f(6, 2, b.cab).x(1).text("cW:").f_fit(5, 3, b.cw).x(1).text("N:").f_fit(5, 3, b.leaf_n).x(1).text("cn:").f(4, 2, b.cn).x(1).text("rsl1:").f_fit(5, 3, b.rsl1).tab(79).text("*");
       break;
     case 8:
       out.line().text("*").x(15).text(" Rahman et al. model selected ").tab(79).text("*");
@@ -342,7 +342,9 @@ void write_ground(Run& run) {
   out.framed_empty();
   title_pair(out, 22, " target type  ", " -----------  ");
   if (c.ground_inhomogeneous >= 1) {
-    out.line().text("*").x(10).text(" inhomogeneous ground , radius of target ").f(6, 3, c.target_radius).text(" km  ").tab(79).text("*");
+    // From 100 km on, one decimal in the same six columns.
+    const int decimals = c.target_radius < 99.9995f ? 3 : 1;
+    out.line().text("*").x(10).text(" inhomogeneous ground , radius of target ").f(6, decimals, c.target_radius).text(" km  ").tab(79).text("*");
     out.line().text("*").x(15).text(" target reflectance : ").tab(79).text("*");
     reflectance_line(run, c.target_code, run.target_refl);
     out.line().text("*").x(15).text(" environmental reflectance : ").tab(79).text("*");
@@ -385,10 +387,16 @@ void write_correction_request(Run& run) {
   out.framed_empty();
   title_pair(out, 23, " atmospheric correction activated ", " -------------------------------- ");
   out.line().text("*").x(23).text(" BRDF coupling correction         ").tab(79).text("*");
+  // A value too large for its fixed field in exponent form (no ground gives
+  // it: the correction then says so).
   if (c.corr_input < 0.0f) {
-    out.line().text("*").x(10).text(" input apparent reflectance : ").f(6, 3, -c.corr_input).tab(79).text("*");
+    const float v = -c.corr_input;
+    const std::string shown = v < 99.9995f ? format_f(6, 3, v) : format_e(10, 3, v);
+    out.line().text("*").x(10).text(" input apparent reflectance : ").text(shown).tab(79).text("*");
   } else {
-    out.line().text("*").x(10).text(" input measured radiance [w/m2/sr/mic] ").f(7, 3, c.corr_input).tab(79).text("*");
+    const float v = c.corr_input;
+    const std::string shown = v < 999.9995f ? format_f(7, 3, v) : format_e(10, 3, v);
+    out.line().text("*").x(10).text(" input measured radiance [w/m2/sr/mic] ").text(shown).tab(79).text("*");
   }
 }
 

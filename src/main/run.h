@@ -11,6 +11,7 @@
 #include "dov/dov.h"
 #include "main/config.h"
 #include "main/print_error.h"
+#include "main/work_bounds.h"
 #include "spectra/ffu.h"
 #include "surface/brdf_source.h"
 #include "transfer/aeroprof.h"
@@ -53,6 +54,7 @@ struct Run {
   // solvers, the choices the solvers read.
   Precision precision = Precision::standard;
   Numerics numerics = standard_numerics;
+  WorkBounds bounds;  // none but in a fuzzing harness
 
   // Grids built at start.
   OffsetArray<float, 1, 13> user_grid_az;   // radians

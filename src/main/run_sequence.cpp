@@ -1,7 +1,9 @@
 #include "main/run_sequence.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -222,6 +224,28 @@ void check_total_depth(const Run& run) {
   throw InputError(message);
 }
 
+// Under the work cap of a fuzzing harness: the atmospheric functions of the
+// discrete wavelengths that discom left out, copied from the nearest one it
+// computed.
+void copy_from_nearest_computed(const WlFlags& needed, const WlFlags& computed, DoviDisc& disc) {
+  for (int l = 1; l <= n_wl_disc; ++l) {
+    if (!needed(l) || computed(l)) continue;
+    int from = 0;
+    for (int k = 1; k <= n_wl_disc; ++k) {
+      if (computed(k) && (from == 0 || std::abs(k - l) < std::abs(from - l))) from = k;
+    }
+    if (from == 0) return;
+    for (int c = 1; c <= 3; ++c) {
+      for (auto* f : {&disc.rho_atm, &disc.tdir_down, &disc.tdif_down, &disc.tdir_up, &disc.tdif_up,
+                      &disc.sph_alb, &disc.rho_atm_q, &disc.rho_atm_u}) {
+        (*f)(c, l) = (*f)(c, from);
+      }
+    }
+    disc.ray_od(l) = disc.ray_od(from);
+    disc.ray_od_plane(l) = disc.ray_od_plane(from);
+  }
+}
+
 // Atmospheric functions at the discrete wavelengths of the band, and the
 // aerosol and molecular depths at its equivalent wavelength.
 void atmospheric_functions_of_band(Run& run) {
@@ -236,10 +260,19 @@ void atmospheric_functions_of_band(Run& run) {
       h == half_count
           ? SolverGridSlots{half_count, az_count, run.dir_grid, run.cos_weights, run.az_grid}
           : SolverGridSlots{h, az_count, run.disc_dir_grid, run.disc_cos_weights, run.az_grid};
-  const DiscomRecords rec{run.dovi_ffu, run.dovi_atm,  run.dovi_aer, run.dovi_phase,
+  // Under the cap, discom sees the band as its equivalent wavelength alone.
+  const bool bracket_only = run.bounds.equivalent_wavelength_only;
+  DoviFfu band = run.dovi_ffu;
+  if (bracket_only) band.wl_inf = band.wl_sup = d.wl_eq;
+  const DiscomRecords rec{band,         run.dovi_atm,  run.dovi_aer, run.dovi_phase,
                           run.dovi_del, run.multorder, run.num_quad, run.dovi_polar,
                           run.aeroprof, run.dovi_ier,  run.report};
-  discom(din, run.numerics.n_layers, grid, rec, run.dovi_disc);
+  const WlFlags computed = discom(din, run.numerics.n_layers, grid, rec, run.dovi_disc);
+  if (bracket_only) {
+    copy_from_nearest_computed(discrete_wavelengths_needed(
+                                   run.dovi_disc.wl_disc, run.dovi_ffu.wl_inf, run.dovi_ffu.wl_sup),
+                               computed, run.dovi_disc);
+  }
   d.tau_aer_eq = 0.0f;
   d.tau_aer_eq_plane = 0.0f;
   if (c.aer_model != 0) {
@@ -259,6 +292,43 @@ void atmospheric_functions_of_band(Run& run) {
   } else if (c.sensor_code == 0) {
     d.tau_ray_eq_plane = 0.0f;
     d.tau_aer_eq_plane = 0.0f;
+  }
+}
+
+// A surface reflects at most the light it receives: a BRDF whose albedo (the
+// spherical albedo of the model, or the measured one of model 0) exceeds 1
+// or is negative is no surface. Some models give it for parameters within
+// their own ranges (Pinty-Verstraete leaves of single-scattering albedo 0.9
+// and more with its multiple-scattering term, Iaquinta-Pinty leaves that
+// reflect 0.9 or more above a soil of 0.9 or more): there their sums break
+// the conservation of energy. A margin of 1e-4 keeps a white surface (a BRDF
+// of 1 everywhere) with the rounding of its quadrature.
+void check_surface_albedo(int brdf_model, float albedo) {
+  if (albedo >= 0.0f && albedo <= 1.0001f) return;
+  char buf[300];
+  std::snprintf(buf, sizeof buf,
+                "input error in record 12 (BRDF model): the parameters of BRDF model %d give a "
+                "surface albedo of %g, outside 0..1: the surface would reflect %s",
+                brdf_model, static_cast<double>(albedo),
+                albedo > 1.0f ? "more light than it receives" : "less than nothing");
+  throw InputError(buf);
+}
+
+// A ground cannot reflect more polarized light than light: the user Q and U
+// of record 14 against the BRDF in the observation direction (the deck
+// reader checks a Lambertian ground against its reflectance).
+void check_bidirectional_polarization(const Run& run) {
+  const RunConfig& c = run.cfg;
+  const float rop = std::sqrt(c.surf_q * c.surf_q + c.surf_u * c.surf_u);
+  for (int l = c.first_step; l <= c.last_step; ++l) {
+    if (!(rop > run.target_refl(l))) continue;
+    char buf[400];
+    std::snprintf(buf, sizeof buf,
+                  "input error in record 14 (surface Q and U): the polarized reflectance "
+                  "sqrt(surf_q^2 + surf_u^2) = %g exceeds the BRDF in the observation direction, "
+                  "%g, at step %d (degree of polarization above 100 %%)",
+                  static_cast<double>(rop), static_cast<double>(run.target_refl(l)), l);
+    throw InputError(buf);
   }
 }
 
@@ -328,6 +398,7 @@ void couple_bidirectional_ground(Run& run) {
   g.products = brdf_products(in, c.brdf, run.dir_grid, run.az_grid, run.user_grid_cos,
                              run.user_grid_az, &run.report);
   const BrdfProducts& b = g.products;
+  check_surface_albedo(c.brdf_model, b.brdf_albedo);
 
   // Sky radiance arriving at the ground weighted by the BRDF toward the other
   // direction, over the downward half of the grid; the norms are the same
@@ -374,6 +445,10 @@ bool read_and_prepare(Run& run, DeckReader& deck, bool atmospheric_functions) {
 
   // Geometry: the angles, from the deck or from a satellite mode.
   deck.read_geometry(run);
+  const WorkBounds& cap = run.bounds;
+  if (cap.max_scattering_order > 0 && run.multorder.max_order > cap.max_scattering_order) {
+    run.multorder.max_order = cap.max_scattering_order;
+  }
   satellite_geometry(run);
   if (run.dovi_ier.error_flag == 1) return false;
   d.sun_distance_factor = 1.0f;
@@ -396,6 +471,7 @@ bool read_and_prepare(Run& run, DeckReader& deck, bool atmospheric_functions) {
   // Aerosols.
   d.pol_mode = 1;
   deck.read_aerosol_model(run);
+  run.mie_in.max_radius_steps = cap.max_mie_radius_steps;
   const AerosolMix mix = aeroso(c.aer_model, c.mix_fractions, d.cos_scatter, run.dovi_disc.wl_disc,
                                 c.mie_file, d.pol_mode, run.dovi_aer, run.dovi_phase, run.dovi_coef,
                                 run.dovi_aerbas, run.mie_in, run.num_quad, run.report, run.threads);
@@ -440,6 +516,9 @@ bool read_and_prepare(Run& run, DeckReader& deck, bool atmospheric_functions) {
 
   deck.read_correction(run);
   deck.read_surface_polarization(run);
+  if (atmospheric_functions && c.brdf_flag >= 1 && c.surf_pol_code == 1) {
+    check_bidirectional_polarization(run);
+  }
   if (c.surf_pol_code == 2) {
     const SurfacePolarization p =
         polnad(c.solar_zenith, c.view_zenith, d.rel_azimuth_deg, c.veg_fraction);
@@ -513,13 +592,21 @@ void run_stages(Run& run, DeckReader& reader, std::ostream& report, RunOutcome& 
         const Correction corr =
             correct(run.cfg.corr_input, results, run.derived.mu_s, run.derived.mu_v,
                     run.cfg.brdf_flag == 1 ? &coupling : nullptr);
-        if (!corr.brdf_solved) {
+        if (!(corr.acr_lamb <= 1.0f)) {
+          // The measurement exceeds the signal of a white ground under this
+          // atmosphere (or the inversion passes its pole): no ground gives it.
           print_error(run.dovi_ier, run.report,
-                      "the BRDF-coupled atmospheric correction has no solution for this scene: "
-                      "the BRDF case gives the Lambertian value");
+                      "no atmospheric correction is possible: the measured signal exceeds that "
+                      "of a white Lambertian ground under this atmosphere");
+        } else {
+          if (!corr.brdf_solved) {
+            print_error(run.dovi_ier, run.report,
+                        "the BRDF-coupled atmospheric correction has no solution for this scene: "
+                        "the BRDF case gives the Lambertian value");
+          }
+          write_correction(run.report, corr);
+          res.correction = correction_of(corr);
         }
-        write_correction(run.report, corr);
-        res.correction = correction_of(corr);
       } else {
         print_error(run.dovi_ier, run.report,
                     "no atmospheric correction is possible: the atmosphere transmits nothing "
@@ -553,13 +640,15 @@ void run_stages(Run& run, DeckReader& reader, std::ostream& report, RunOutcome& 
 
 }  // namespace
 
-RunOutcome execute_run(std::istream& deck, std::ostream& report, int threads, Precision precision) {
+RunOutcome execute_run(std::istream& deck, std::ostream& report, int threads, Precision precision,
+                       const WorkBounds& bounds) {
   RunOutcome out;
   try {
     // The run's records are large (phase tables): keep them off the stack.
     auto run = std::make_unique<Run>(report);
     run->threads = threads;
     run->precision = precision;
+    run->bounds = bounds;
     startup(*run);
     DeckReader reader(deck);
     run_stages(*run, reader, report, out);

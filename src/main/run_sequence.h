@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "dov/dov.h"
+#include "main/work_bounds.h"
 
 namespace dov {
 
@@ -32,9 +33,10 @@ struct RunOutcome {
 };
 
 // Runs the scene of the deck on `deck`, writing the report on `report`, with
-// the numerics of `precision`.
+// the numerics of `precision` and under the work caps `bounds` (none by
+// default).
 RunOutcome execute_run(std::istream& deck, std::ostream& report, int threads,
-                       Precision precision = Precision::standard);
+                       Precision precision = Precision::standard, const WorkBounds& bounds = {});
 
 // Runs the scene of the deck on `deck`, writing the report on `report`.
 // Returns the process exit status (above); every non-zero status comes with

@@ -4,6 +4,7 @@
 
 #include "dov/dov.h"
 #include "main/run_sequence.h"
+#include "main/work_bounds.h"
 
 namespace dov {
 
@@ -47,10 +48,14 @@ const char* status_name(Status s) {
 const char* precision_name(Precision p) { return p == Precision::precise ? "precise" : "standard"; }
 
 Result simulate(std::string_view deck, const Options& options) {
+  return simulate_bounded(deck, options, WorkBounds{});
+}
+
+Result simulate_bounded(std::string_view deck, const Options& options, const WorkBounds& bounds) {
   std::istringstream in{std::string(deck)};
   std::ostringstream report;
-  RunOutcome out =
-      execute_run(in, report, options.threads < 0 ? 1 : options.threads, options.precision);
+  RunOutcome out = execute_run(in, report, options.threads < 0 ? 1 : options.threads,
+                               options.precision, bounds);
   Result r = std::move(out.result);
   r.report = report.str();
   r.messages = message_lines(r.report);

@@ -1,5 +1,6 @@
 #include "transfer/interp.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "transfer/trunca.h"
@@ -20,7 +21,15 @@ float WlBracket::power(float x1, float x2) const {
   const bool same_sign = (x1 > 0.0f && x2 > 0.0f) || (x1 < 0.0f && x2 < 0.0f);
   if (!same_sign) return linear(x1, x2);
   const float k = std::log(x2 / x1) / log_ratio;
-  return x1 / std::pow(wl_kb, k) * std::pow(wl, k);
+  // x1 (wl / wl_kb)^k, as the quotient of two powers. A steep law (values
+  // orders of magnitude apart over a short interval, such as an aerosol that
+  // nearly stops scattering at one wavelength) overflows both powers, leaving
+  // inf / inf: then the power of the ratio, which stays in range.
+  const float below = std::pow(wl_kb, k);
+  const float at = std::pow(wl, k);
+  const float v = x1 / below * at;
+  if (std::isnormal(below) && std::isnormal(at) && std::isfinite(v)) return v;
+  return x1 * std::pow(wl / wl_kb, k);
 }
 
 float WlBracket::guarded(float x1, float x2) const {
@@ -33,6 +42,29 @@ float WlBracket::positive_guarded(float x1, float x2) const {
   return linear(x1, x2);
 }
 
+namespace {
+
+// Q and U at the bracket's wavelength, beside the intensity i interpolated by
+// its power law from i1 and i2. Each is interpolated on its own (guarded:
+// linear when small); where the two laws part so far that the polarized
+// reflectance would exceed i (a steep intensity beside small Q and U, which go
+// linearly) although it is within the intensity at both ends, the degrees of
+// polarization Q / I and U / I are interpolated instead, linearly and not
+// beyond the bracket: as the pairs at both ends lie within the unit disc, so
+// do theirs, and the polarized reflectance stays within the intensity.
+void polarized_pair(const WlBracket& b, float i, float i1, float i2, float q1, float q2, float u1,
+                    float u2, float& q, float& u) {
+  q = b.guarded(q1, q2);
+  u = b.guarded(u1, u2);
+  if (!(i > 0.0f && i1 > 0.0f && i2 > 0.0f) || !(std::sqrt(q * q + u * u) > i)) return;
+  if (std::sqrt(q1 * q1 + u1 * u1) > i1 || std::sqrt(q2 * q2 + u2 * u2) > i2) return;
+  const float t = std::clamp(b.frac, 0.0f, 1.0f);
+  q = i * (q1 / i1 + (q2 / i2 - q1 / i1) * t);
+  u = i * (u1 / i1 + (u2 / i2 - u1 / i1) * t);
+}
+
+}  // namespace
+
 InterpResult interp(int aer_model, int sensor_code, float wl, float aod550, float aod550_plane,
                     float cos_scatter, [[maybe_unused]] int pol_mode, const DoviDisc& disc,
                     const DoviAer& aer, const DoviDel& del) {
@@ -44,9 +76,6 @@ InterpResult interp(int aer_model, int sensor_code, float wl, float aod550, floa
   // Component c of a dovi_disc field at the bracket.
   auto pw = [&](const OffsetArray2<float, 1, 3, 1, 20>& f, int c) {
     return b.power(f(c, k1), f(c, k2));
-  };
-  auto gd = [&](const OffsetArray2<float, 1, 3, 1, 20>& f, int c) {
-    return b.guarded(f(c, k1), f(c, k2));
   };
 
   InterpResult r{};
@@ -74,14 +103,13 @@ InterpResult interp(int aer_model, int sensor_code, float wl, float aod550, floa
     r.uph_aer = b.positive_guarded(aer.aer_phase_u(k1), aer.aer_phase_u(k2));
   }
   if (above_ground) {
-    r.q_ray = gd(disc.rho_atm_q, 1);
-    r.q_mix = gd(disc.rho_atm_q, 2);
-    r.u_ray = gd(disc.rho_atm_u, 1);
-    r.u_mix = gd(disc.rho_atm_u, 2);
-    if (with_aerosol) {
-      r.q_aer = gd(disc.rho_atm_q, 3);
-      r.u_aer = gd(disc.rho_atm_u, 3);
-    }
+    auto pair = [&](int c, float i, float& q, float& u) {
+      polarized_pair(b, i, disc.rho_atm(c, k1), disc.rho_atm(c, k2), disc.rho_atm_q(c, k1),
+                     disc.rho_atm_q(c, k2), disc.rho_atm_u(c, k1), disc.rho_atm_u(c, k2), q, u);
+    };
+    pair(1, r.rho_ray, r.q_ray, r.u_ray);
+    pair(2, r.rho_mix, r.q_mix, r.u_mix);
+    if (with_aerosol) pair(3, r.rho_aer, r.q_aer, r.u_aer);
   }
 
   r.tau_ray = b.power(disc.ray_od(k1), disc.ray_od(k2));

@@ -42,6 +42,12 @@ std::string format_f(int w, int d, double value) {
   return right_justify(w, s);
 }
 
+std::string format_f_fit(int w, int d, double value) {
+  std::string s = format_f(w, d, value);
+  while (d > 0 && s.find('*') != std::string::npos) s = format_f(w, --d, value);
+  return s;
+}
+
 std::string format_e(int w, int d, double value) {
   if (!std::isfinite(value)) return non_finite(w, value);
   if (d < 1) return stars(w);

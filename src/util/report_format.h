@@ -20,6 +20,9 @@ std::string format_i(int w, long long value);
 std::string format_f(int w, int d, double value);
 std::string format_e(int w, int d, double value);
 std::string format_a(int w, std::string_view text);
+// Fw.d, or with fewer decimals (down to none) where the value is too wide for
+// d of them: the report's echo of a deck value too large for its usual field.
+std::string format_f_fit(int w, int d, double value);
 
 class Report;
 
@@ -40,6 +43,7 @@ class ReportLine {
   ReportLine& i(int w, long long value) { return text(format_i(w, value)); }
   ReportLine& f(int w, int d, double value) { return text(format_f(w, d, value)); }
   ReportLine& e(int w, int d, double value) { return text(format_e(w, d, value)); }
+  ReportLine& f_fit(int w, int d, double value) { return text(format_f_fit(w, d, value)); }
   ReportLine& a(int w, std::string_view s) { return text(format_a(w, s)); }
   // A text repeated n times, e.g. rep(79, "*") for a rule line.
   ReportLine& rep(int n, std::string_view s);

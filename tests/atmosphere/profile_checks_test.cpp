@@ -72,6 +72,36 @@ TEST(ProfileChecks, BrokenUserProfileNamesRecordAndLevel) {
   }
 }
 
+TEST(ProfileChecks, UserProfileColumnsHaveTheBoundsOfTheUserContents) {
+  // US 1962 holds 1.42 g/cm2 of water vapour and 0.344 cm-atm of ozone; the
+  // densities scaled up to columns below and above 20 g/cm2 and 2 cm-atm.
+  struct Case {
+    float h2o_factor, o3_factor;
+    const char* words;  // of the refusal, empty when accepted
+  } cases[] = {
+      {13.0f, 1.0f, ""},
+      {1.0f, 5.0f, ""},
+      {15.0f, 1.0f, "its water-vapour column is 21.35"},
+      {1.0f, 6.0f, "its ozone column is 2.06"},
+      {1.0f, 1000.0f, "its ozone column is 343.6"},  // a report field of asterisks before
+  };
+  for (const Case& c : cases) {
+    DoviAtm atm;
+    us62(atm);
+    for (int k = 1; k <= n_levels; ++k) {
+      atm.h2o_density(k) *= c.h2o_factor;
+      atm.o3_density(k) *= c.o3_factor;
+    }
+    const std::string msg = input_error([&] { validate_user_profile(atm); });
+    if (c.words[0] == '\0') {
+      EXPECT_EQ(msg, "") << c.h2o_factor << " " << c.o3_factor;
+    } else {
+      EXPECT_EQ(msg.rfind("input error in record 3 (user profile): ", 0), 0u) << msg;
+      EXPECT_NE(msg.find(c.words), std::string::npos) << msg;
+    }
+  }
+}
+
 TEST(ProfileChecks, ZeroOrPositiveTopPressureIsAccepted) {
   DoviAtm atm;
   us62(atm);

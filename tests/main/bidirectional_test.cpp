@@ -7,12 +7,14 @@
 
 #include "main/correction.h"
 #include "tests/main/deck_test_support.h"
+#include "tests/main/run_properties.h"
 
 namespace dov {
 namespace {
 
 using testing::band_run;
 using testing::Deck;
+using testing::run_property_violations;
 
 // A measured BRDF that is `v` in every direction, with albedo `v`.
 std::string constant_measured_brdf(const std::string& v) {
@@ -108,6 +110,59 @@ TEST(Bidirectional, CorrectionWithoutSolutionSaysSo) {
   ASSERT_NE(brdf, std::string::npos);
   EXPECT_EQ(s.report.substr(lamb + 20, 11), s.report.substr(brdf + 20, 11));
   EXPECT_EQ(s.report.find("NaN"), std::string::npos);
+}
+
+TEST(Bidirectional, SurfaceAlbedoMustLieWithinZeroAndOne) {
+  // A white surface (a BRDF of 1 everywhere, through four models and the
+  // measured tables) runs; an albedo above 1 or below 0, measured or from a
+  // model's parameters, is refused at record 12.
+  struct Case {
+    std::string ground;
+    const char* refusal;  // empty when the deck runs
+  };
+  const Case cases[] = {
+      {"0\n1\n4\n0 0 0 1\n", ""},
+      {"0\n1\n3\n1 0 0\n", ""},
+      {"0\n1\n5\n1 1\n", ""},
+      {"0\n1\n10\n1 0 0\n", ""},
+      {constant_measured_brdf("1"), ""},
+      {constant_measured_brdf("1.2"), "BRDF model 0 give a surface albedo of 1.2,"},
+      {"0\n1\n4\n0 0 0 1.01\n", "BRDF model 4 give a surface albedo of 1.01"},
+      {"0\n1\n10\n-0.3 0 0\n", "the surface would reflect less than nothing"},
+  };
+  for (const Case& c : cases) {
+    const auto s = testing::run_deck(Deck{.ground = c.ground}.str());
+    if (c.refusal[0] == '\0') {
+      EXPECT_EQ(s.status, 0) << c.ground << s.errors;
+    } else {
+      EXPECT_EQ(s.status, 2) << c.ground;
+      EXPECT_EQ(s.errors.rfind("dov: input error in record 12 (BRDF model): ", 0), 0u) << s.errors;
+      EXPECT_NE(s.errors.find(c.refusal), std::string::npos) << s.errors;
+      EXPECT_EQ(s.report, "");
+    }
+  }
+}
+
+TEST(Bidirectional, CorrectionBeyondAWhiteGroundSaysSo) {
+  // An apparent reflectance of 1000 (a radiance of 3000 likewise) needs a
+  // ground reflectance above 1: no correction, one message line, and the
+  // input restated in exponent form instead of a field of asterisks.
+  for (const char* input : {"-1000\n", "3000\n"}) {
+    const auto s = testing::run_deck(Deck{.correction = std::string("1\n") + input}.str());
+    ASSERT_EQ(s.status, 0) << s.errors;
+    EXPECT_NE(s.report.find("\nno atmospheric correction is possible: the measured signal exceeds "
+                            "that of a white Lambertian ground under this atmosphere\n"),
+              std::string::npos)
+        << input;
+    EXPECT_EQ(s.report.find("atmospheric correction result"), std::string::npos) << input;
+    EXPECT_NE(
+        s.report.find(input[0] == '-' ? "reflectance :  0.100E+04" : "[w/m2/sr/mic]  0.300E+04"),
+        std::string::npos)
+        << input;
+    const Result r = simulate(Deck{.correction = std::string("1\n") + input}.str());
+    EXPECT_EQ(run_property_violations(r), std::vector<std::string>{}) << input;
+    EXPECT_FALSE(r.correction.has_value());
+  }
 }
 
 }  // namespace

@@ -254,7 +254,24 @@ TEST_P(AerosolAmount, VisibilityOrDepth) {
 INSTANTIATE_TEST_SUITE_P(
     Record5, AerosolAmount,
     ::testing::Values(AmountCase{"0\n0.2\n", std::exp(-std::log(0.2f / 2.7628f) / 0.79902f), 0.2f},
-                      AmountCase{"-1\n", -1.0f, 0.0f}, AmountCase{"23\n", 23.0f, -1.0f}));
+                      // No aerosol amount: restated as the depth 0, not as a visibility.
+                      AmountCase{"-1\n", 0.0f, 0.0f}, AmountCase{"-36023\n", 0.0f, 0.0f},
+                      AmountCase{"23\n", 23.0f, -1.0f}, AmountCase{"100\n", 100.0f, -1.0f}));
+
+TEST(AerosolAmount, NoVisibilityBeyondThatOfTheMoleculesAlone) {
+  // 3.912 / 0.0115 km at 1013.25 mb and 288.15 K, longer where the air is thinner.
+  EXPECT_NEAR(molecular_visibility(1013.25f, 288.15f), 340.2f, 0.1f);
+  EXPECT_NEAR(molecular_visibility(700.0f, 268.0f), 340.17f * 1013.25f / 700.0f * 268.0f / 288.15f,
+              0.1f);
+  // Midlatitude summer (1013 mb, 294 K): 347.17 km.
+  const float limit = molecular_visibility(1013.0f, 294.0f);
+  EXPECT_EQ(read_deck(Deck{.amount = "347.1\n"}.str())->error, "");
+  const std::string e = read_deck(Deck{.amount = "347.2\n"}.str())->error;
+  EXPECT_NE(e.find("record 5 (visibility)"), std::string::npos) << e;
+  EXPECT_NE(e.find("visibility must be at most " + std::to_string(limit).substr(0, 6)),
+            std::string::npos)
+      << e;
+}
 
 // ---------------------------------------------------- altitudes and sensor
 

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "main/work_bounds.h"
 #include "tests/main/deck_test_support.h"
 
 namespace dov::testing {
@@ -49,6 +50,27 @@ INSTANTIATE_TEST_SUITE_P(Decks, RunProperties, ::testing::ValuesIn(all_decks()),
                            return name;
                          });
 
+// The fuzzing harnesses' work caps: none by default, a normal run; under
+// the caps (fuzz/fuzz_support.h) other numbers, with every property kept.
+TEST(WorkBounds, NoCapIsTheNormalRunAndCapsKeepTheProperties) {
+  ScratchDir scratch;
+  const WorkBounds caps{
+      .max_scattering_order = 4, .max_mie_radius_steps = 24, .equivalent_wavelength_only = true};
+  for (const char* name : {"01_satellite_continental", "06_mie_lognormal_hapke_step_table",
+                           "10_stratospheric_sunglint_polarization"}) {
+    std::ifstream in(source_dir / "examples" / (std::string(name) + ".deck"), std::ios::binary);
+    std::ostringstream deck;
+    deck << in.rdbuf();
+    const Result normal = simulate(deck.str());
+    ASSERT_EQ(normal.status, Status::completed) << name;
+    EXPECT_EQ(simulate_bounded(deck.str(), Options{}, WorkBounds{}).report, normal.report) << name;
+    const Result capped = simulate_bounded(deck.str(), Options{}, caps);
+    EXPECT_EQ(capped.status, Status::completed) << name;
+    EXPECT_NE(capped.report, normal.report) << name;
+    for (const std::string& v : run_property_violations(capped)) ADD_FAILURE() << name << ": " << v;
+  }
+}
+
 TEST(RunPropertyCheck, SeesEachKindOfFault) {
   const Result good = simulate(Deck{}.str());
   ASSERT_TRUE(run_property_violations(good).empty());
@@ -63,7 +85,8 @@ TEST(RunPropertyCheck, SeesEachKindOfFault) {
        [](Result& r) { r.report.insert(r.report.find("\n*") + 1, "*  ****** *\n"); }},
       {"a transmittance above 1",
        [](Result& r) { r.results->gaseous_transmittance.ozone.upward = 1.2; }},
-      {"a negative spherical albedo", [](Result& r) { r.results->spherical_albedo.aerosol = -0.1; }},
+      {"a negative spherical albedo",
+       [](Result& r) { r.results->spherical_albedo.aerosol = -0.1; }},
       {"a degree of polarization above 100",
        [](Result& r) { r.results->degree_of_polarization_percent.total = 140; }},
       {"an internal error", [](Result& r) { r.status = Status::internal_error; }},

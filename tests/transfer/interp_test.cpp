@@ -108,6 +108,66 @@ TEST(Interp, ZeroValuesDoNotBreakThePowerLaw) {
   EXPECT_EQ(r.s_alb_aer, 0.0f);
 }
 
+TEST(Interp, SteepPowerLawStaysFinite) {
+  // Values orders of magnitude apart between 0.55 and 0.59 um (an aerosol
+  // whose real refractive index is 1.0001 at 0.59 um nearly stops scattering
+  // there), as exponents of about -150 to 300: the law itself is in range
+  // although wl^k is not.
+  const OffsetArray<float, 1, 20> wl_disc = test::discrete_wavelengths();
+  struct Case {
+    float x1, x2, wl;
+  };
+  const Case cases[] = {
+      {0.0178744f, 4.31535e-07f, 0.555f},  // the aerosol path reflectance of that deck
+      {0.0178744f, 4.31535e-07f, 0.56f},
+      {0.0178744f, 4.31535e-07f, 0.589f},
+      {4.31535e-07f, 0.0178744f, 0.551f},
+      {0.2f, 1e-9f, 0.58f},
+      {1e-9f, 0.2f, 0.552f},
+  };
+  for (const Case& c : cases) {
+    const WlBracket b(wl_disc, c.wl);
+    ASSERT_EQ(b.kb, 8);
+    const double k = std::log(static_cast<double>(c.x2) / c.x1) / std::log(0.59 / 0.55);
+    const double expected = c.x1 * std::pow(static_cast<double>(c.wl) / 0.55, k);
+    const float v = b.power(c.x1, c.x2);
+    EXPECT_TRUE(std::isfinite(v)) << c.wl;
+    EXPECT_NEAR(v / expected, 1.0, 1e-4) << c.x1 << " " << c.x2 << " at " << c.wl;
+  }
+}
+
+TEST(Interp, PolarizedReflectanceStaysWithinTheIntensityBesideASteepIntensity) {
+  // The aerosol path of that deck: the intensity falls 40000-fold from 0.55
+  // to 0.59 um, while Q and U, below 0.001 at 0.59 um, go linearly. Each on
+  // its own law, the polarized reflectance came out above the intensity (a
+  // degree of polarization of 260 % at 0.555 um); there the degrees of
+  // polarization are interpolated, between those of the ends (75 % and 52 %).
+  PowerLawDisc p;
+  DoviDisc& d = p.disc;
+  d.rho_atm(3, 8) = 0.0178744f;
+  d.rho_atm(3, 9) = 4.31535e-07f;
+  d.rho_atm_q(3, 8) = 0.006f;
+  d.rho_atm_u(3, 8) = 0.012f;
+  d.rho_atm_q(3, 9) = 1e-7f;
+  d.rho_atm_u(3, 9) = 2e-7f;
+  const double dop_55 = std::hypot(0.006, 0.012) / 0.0178744;
+  const double dop_59 = std::hypot(1e-7, 2e-7) / 4.31535e-07;
+  for (float wl : {0.555f, 0.56f, 0.58f}) {
+    const InterpResult r = p.at(wl);
+    const double dop = std::hypot(r.q_aer, r.u_aer) / r.rho_aer;
+    EXPECT_LE(dop, dop_55 + 1e-5) << wl;
+    EXPECT_GE(dop, dop_59 - 1e-5) << wl;
+    EXPECT_NEAR(r.u_aer / r.q_aer, 2.0, 1e-4) << wl;  // the direction of both ends
+  }
+  // Close to 0.55 um the two laws still agree: each keeps its own.
+  const InterpResult near = p.at(0.551f);
+  EXPECT_LE(std::hypot(near.q_aer, near.u_aer), near.rho_aer);
+  EXPECT_FLOAT_EQ(near.q_aer, 0.006f + (1e-7f - 0.006f) * 0.025f);
+  // Where the laws agree the components keep their own interpolation.
+  const PowerLawDisc plain;
+  EXPECT_NEAR(plain.at(0.57f).q_mix / PowerLawDisc::law(-0.02f, 1.5f, 0.57f), 1.0, 2e-5);
+}
+
 TEST(Interp, MixedTransmittanceFollowsItsRatioToTheMolecularOne) {
   // A constant mixed-to-molecular ratio carries over exactly, even where the
   // totals themselves bend.

@@ -49,6 +49,24 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"I", 3, 0, 7, "  7"}, FieldCase{"I", 2, 0, -7, "-7"},
         FieldCase{"I", 2, 0, 123, "**"}));
 
+TEST(FieldFormat, FitDropsDecimalsOnlyWhereTheValueIsTooWide) {
+  struct Case {
+    int w, d;
+    double value;
+    const char* expected;
+  } cases[] = {
+      {5, 3, 0.101, "0.101"}, {5, 3, -0.081, "-.081"}, {5, 3, -1.0, "-1.00"},
+      {5, 3, 40.0, "40.00"},  {5, 3, 1500.4, "1500."}, {5, 1, 340.0, "340.0"},
+      {5, 1, 2.5e5, "*****"},  // beyond even F5.0
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(format_f_fit(c.w, c.d, c.value), c.expected) << c.value;
+    if (format_f(c.w, c.d, c.value).find('*') == std::string::npos) {
+      EXPECT_EQ(format_f_fit(c.w, c.d, c.value), format_f(c.w, c.d, c.value)) << c.value;
+    }
+  }
+}
+
 TEST(TextField, CutsLongAndRightJustifiesShort) {
   EXPECT_EQ(format_a(5, "abcdefg"), "abcde");
   EXPECT_EQ(format_a(6, "ab"), "    ab");
