@@ -75,6 +75,8 @@ class _Tokens:
                 self.fail(f"the deck ends where {what} is expected", what)
         t = self.tokens[self.next]
         self.next += 1
+        if len(t) > 256:
+            self.fail(f"{what} must be a value of at most 256 characters, found {len(t)}", what)
         return t
 
     def int(self, what):

@@ -108,7 +108,7 @@ def _labels(vals):
     return np.array([v if isinstance(v, str) else repr(v) for v in vals], dtype=str)
 
 
-def _run_chunk(base, names, values, start, stop, options=None):
+def _run_chunk(base, names, values, start, stop):
     """Runs the grid points start .. stop-1 (flat, C order) one after another,
     each with threads=1. Returns the chunk's arrays."""
     shape = tuple(len(v) for v in values)
@@ -125,7 +125,7 @@ def _run_chunk(base, names, values, start, stop, options=None):
             exit_status.append(2)
             rows.append({})
             continue
-        doc = _simulate(deck, 1, False, dict(options or {}, **scene.options()))
+        doc = _simulate(deck, 1, False, scene.options())
         status.append(doc["status"])
         exit_status.append(int(doc["exit_status"]))
         if "error" in doc:
@@ -253,8 +253,8 @@ def sweep(scene, axes=None, *, workers=None, client=None, chunk_size=None, progr
 
     workers: threads of this process (default: every core it may run on),
     each running one scene at a time; client: a dask.distributed Client to run
-    the chunks on instead; chunk_size: scenes per task (default: about four
-    tasks per worker); progress: a tqdm progress bar; callback(done, total):
+    the chunks on instead; chunk_size: scenes per task (default: about eight
+    tasks per worker, at most 16 scenes each, 64 on Dask); progress: a tqdm progress bar; callback(done, total):
     called after each chunk (done and total count chunks), e.g. to stop early
     by raising."""
     return lut(scene, None, axes, workers=workers, client=client, chunk_size=chunk_size,
@@ -288,8 +288,10 @@ def lut(scene, path=None, axes=None, *, workers=None, client=None, chunk_size=No
     if chunk_size is not None and (isinstance(chunk_size, bool) or not isinstance(chunk_size, int)
                                    or chunk_size < 1):
         raise ValueError(f"chunk_size must be an integer, 1 or more, found {chunk_size!r}")
+    # About eight chunks per worker by default, so that the last ones leave
+    # few workers idle; a Dask task of several scenes outweighs its overhead.
     cs = chunk_size or max(1, min(64 if client is not None else 16,
-                                  math.ceil(size / (4 * n_workers))))
+                                  math.ceil(size / (8 * n_workers))))
 
     done_chunks = {}
     if path is not None:

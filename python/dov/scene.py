@@ -408,8 +408,11 @@ _KEYWORDS = {
     "correction": (None, _correction),
 }
 
-# Run options: keywords that go to the library's run options, not into the
-# deck. Each is (default, check), as above.
+# Run options: keywords that go to the library's run options (dov::Options,
+# through _dov.simulate_json), not into the deck. Each is (default, check), as
+# above. A new option of the library is one line here; the binding sets
+# dov::Options::precision as soon as the library has it, so that one is
+#     "precision": ("standard", lambda v: _choice(("standard", "precise"), "precision", v)),
 _OPTIONS = {
 }
 

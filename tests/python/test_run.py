@@ -156,3 +156,31 @@ def test_the_interpreter_lock_is_released_while_a_run_computes():
         sys.setswitchinterval(interval)
     assert json.loads(seen["json"])["status"] == "completed"
     assert seen["spins"] > 1000
+
+
+def test_a_run_option_goes_from_a_scene_to_the_library(monkeypatch):
+    """A Scene keyword of the run options table reaches dov::Options through
+    the binding: here the library's precision option, as the table will hold
+    it (the binding takes "standard" from any library, "precise" only from one
+    with that mode)."""
+    from dov import scene as scene_module
+
+    built = dov._dov.run_options  # what this build of the library has
+    monkeypatch.setitem(scene_module._OPTIONS, "precision",
+                        ("standard", lambda v: scene_module._choice(("standard", "precise"), "precision", v)))
+    monkeypatch.setattr(dov._dov, "run_options", ("threads", "precision"))
+    plain = dov.Scene(band=0.865, aerosol="none")
+    standard = plain.replace(precision="standard")
+    assert standard.deck() == plain.deck() and standard.options() == {"precision": "standard"}
+    assert standard != plain.replace(precision="precise")
+    assert standard.run().to_dict() == plain.run().to_dict()
+    ds = dov.sweep(standard, solar_zenith=[0.0, 30.0], progress=False)
+    assert (ds["status"] == "completed").all()
+    with pytest.raises(dov.SceneError, match="precision"):
+        dov.Scene(precision="exact")
+    precise = plain.replace(precision="precise")
+    if "precision" in built:
+        assert precise.run().completed
+    else:
+        with pytest.raises(ValueError, match="precision"):
+            precise.run()
