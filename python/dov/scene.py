@@ -21,6 +21,7 @@ geometry (records 1, 2)
     solar_zenith, view_zenith      degrees, 0 <= x < 90
     solar_azimuth, view_azimuth    degrees, -360 .. 360
     relative_azimuth    instead of view_azimuth: view_azimuth - solar_azimuth
+                        (the report's azimuth difference is its absolute value)
     month, day          the date (every mode)
     max_order           user angles only: the highest scattering order (1 for
                         single scattering); None for the solvers' own
@@ -79,17 +80,14 @@ wrong type or out of its range, and keywords that do not go together raise
 SceneError naming the keyword.
 """
 
-import math
-
 import numpy as np
 
 from . import _bands
 from ._result import run as _run_deck
 from ._values import (
-    BRDF_BY_CODE, BRDF_MODELS, Brdf, Filter, Junge, LogNormal, LogNormalMode, MieFile, Mixture,
-    ModifiedGamma, NadalBreon, Radiance, Reflectance, SceneError, Spectrum, SunPhotometer,
-    Sunglint, UserPolarization, _Value, band_limits, fmt, integer, is_integer, is_real, line, real,
-    steps_between, wavelength,
+    Brdf, Filter, Junge, LogNormal, MieFile, Mixture, ModifiedGamma, NadalBreon, Radiance,
+    Reflectance, SceneError, Spectrum, SunPhotometer, Sunglint, UserPolarization, _Value,
+    band_limits, fmt, integer, is_integer, is_real, line, real, steps_between, wavelength,
 )
 
 __all__ = ["Scene", "bands", "band_code"]

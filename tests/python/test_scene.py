@@ -297,3 +297,34 @@ def test_band_names_follow_docs_bands():
             assert name not in measured
             with pytest.raises(SceneError, match="no measured response"):
                 Scene(band=name)
+
+
+# Scenes of the records the examples do not write: each is accepted by the
+# library and read back by Scene.from_deck as itself.
+OTHER_SCENES = {
+    "junge_saved": lambda: Scene(aerosol=dov.Junge(0.01, 2.0, 3.5, 1.5 + 0.01j, save="junge"), band=0.55),
+    "junge_read": lambda: Scene(aerosol=dov.MieFile("junge.mie"), band=0.55),
+    "modified_gamma": lambda: Scene(aerosol=dov.ModifiedGamma(0.01, 2.0, 1.0, 2.0, 0.5, 1.5 + 0.01j), band=0.55),
+    "sun_photometer": lambda: Scene(
+        aerosol=dov.SunPhotometer([0.05, 0.1, 0.2, 0.5, 1.0], [0.01, 0.05, 0.1, 0.05, 0.02],
+                                  [1.45 + 0.003j] * 10 + [1.44 + 0.004j] * 10), band=0.55),
+    "mixture_profile": lambda: Scene(aerosol=Mixture(0.5, 0.5, 0, 0), aerosol_profile=[(1.0, 0.1), (2.0, 0.05)],
+                                     band=0.55),
+    "goes_west": lambda: Scene(geometry="goes_west", month=6, day=15, universal_time=20.0, column=6498,
+                               line=8665, band=0.55, aerosol="none"),
+    "plane_columns": lambda: Scene(sensor_altitude=3.0, plane_water_vapour=1.0, plane_ozone=0.01,
+                                   target_altitude=0.3, band=0.55, aerosol="none"),
+    "steps_in_environment": lambda: Scene(band=(0.5, 0.51), ground=[0.1, 0.1, 0.2, 0.2, 0.3],
+                                          environment=[0.2] * 5, target_radius=0.3, aerosol="none"),
+    "spectrum": lambda: Scene(band=0.55, ground=Spectrum(0.5, 0.6, np.linspace(0.1, 0.3, 41)),
+                              aerosol="none"),
+}
+
+
+def test_other_records_run_and_read_back():
+    for name, make in OTHER_SCENES.items():  # in order: the saved ".mie" file is read next
+        scene = make()
+        assert Scene.from_deck(scene.deck()) == scene, name
+        r = scene.run()
+        assert r.completed, (name, r.status, r.message)
+    assert r.conditions.ground.target.code == -1
