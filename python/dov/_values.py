@@ -1,0 +1,575 @@
+"""Checked values: the numbers a Scene takes and the structured parts of a
+scene (aerosol models, filters, spectra, BRDFs, surface polarization, the
+correction input). Each structured value checks itself when made and knows
+how to write its deck records."""
+
+import math
+import numbers
+import numpy as np
+
+__all__ = [
+    "SceneError", "Mixture", "LogNormalMode", "LogNormal", "ModifiedGamma", "Junge",
+    "SunPhotometer", "MieFile", "Filter", "Spectrum", "Brdf", "UserPolarization", "NadalBreon",
+    "Sunglint", "Reflectance", "Radiance", "steps_between", "BRDF_MODELS",
+]
+
+from ._result import DovError
+
+
+class SceneError(DovError, ValueError, TypeError):
+    """A Scene keyword that is unknown, of the wrong type or out of range.
+
+    `keyword` names it. It is both a ValueError and a TypeError, so that
+    either `except` clause catches it."""
+
+    def __init__(self, keyword, message):
+        super().__init__(f"{keyword}: {message}" if keyword else message)
+        # A label such as "aerosol (r_min)" names the keyword and its part.
+        self.keyword = keyword.split(" (", 1)[0] if keyword else keyword
+        self.message = message
+
+
+# ----------------------------------------------------------------- numbers
+
+def is_real(v):
+    return isinstance(v, numbers.Real) and not isinstance(v, (bool, np.bool_))
+
+
+def is_integer(v):
+    return isinstance(v, numbers.Integral) and not isinstance(v, (bool, np.bool_))
+
+
+def real(v, name, lo=None, hi=None, lo_open=False, hi_open=False, unit=""):
+    """`v` as a finite float within [lo, hi] (an open bound excludes itself)."""
+    if not is_real(v):
+        raise SceneError(name, f"must be a number, found {v!r} ({type(v).__name__})")
+    x = float(v)
+    if not math.isfinite(x):
+        raise SceneError(name, f"must be a finite number, found {x!r}")
+    low_bad = lo is not None and (x <= lo if lo_open else x < lo)
+    high_bad = hi is not None and (x >= hi if hi_open else x > hi)
+    if low_bad or high_bad:
+        raise SceneError(name, f"must be {_range_text(lo, hi, lo_open, hi_open)}{unit}, found {x!r}")
+    return x
+
+
+def integer(v, name, lo=None, hi=None):
+    if not is_integer(v):
+        raise SceneError(name, f"must be an integer, found {v!r} ({type(v).__name__})")
+    i = int(v)
+    if (lo is not None and i < lo) or (hi is not None and i > hi):
+        raise SceneError(name, f"must be {_range_text(lo, hi)}, found {i}")
+    return i
+
+
+def _range_text(lo, hi, lo_open=False, hi_open=False):
+    if lo is not None and hi is not None:
+        left = "above" if lo_open else "at least"
+        right = "below" if hi_open else "at most"
+        if not lo_open and not hi_open:
+            return f"between {lo:g} and {hi:g}"
+        return f"{left} {lo:g} and {right} {hi:g}"
+    if lo is not None:
+        return f"above {lo:g}" if lo_open else f"{lo:g} or above"
+    return f"below {hi:g}" if hi_open else f"at most {hi:g}"
+
+
+def reals(v, name, count=None, lo=None, hi=None, lo_open=False):
+    """A sequence of finite floats (a tuple), of `count` values if given."""
+    if isinstance(v, (str, bytes)) or not hasattr(v, "__len__"):
+        raise SceneError(name, f"must be a sequence of numbers, found {v!r}")
+    arr = np.asarray(v)
+    if arr.ndim != 1:
+        raise SceneError(name, f"must be a one-dimensional sequence of numbers, found shape {arr.shape}")
+    if count is not None and len(arr) != count:
+        raise SceneError(name, f"must hold {count} values, found {len(arr)}")
+    out = tuple(real(x, f"{name}[{i}]", lo=lo, hi=hi, lo_open=lo_open) for i, x in enumerate(arr.tolist()))
+    return out
+
+
+def fmt(x):
+    """A real of the deck: the shortest decimal that reads back to the value."""
+    return repr(float(x))
+
+
+def line(*values):
+    return " ".join(v if isinstance(v, str) else fmt(v) for v in values)
+
+
+def steps_between(wl_inf, wl_sup):
+    """The 2.5 nm steps from wl_inf to wl_sup (um), both included, counted as
+    the library counts them (in 32-bit arithmetic)."""
+    f = np.float32
+
+    def step_of(wl):
+        return int(np.float32((f(wl) - f(0.25)) / f(0.0025) + f(1.5)))
+
+    return step_of(wl_sup) - step_of(wl_inf) + 1
+
+
+def wavelength(v, name):
+    return real(v, name, 0.25, 4.0, unit=" um")
+
+
+def band_limits(wl_inf, wl_sup, name):
+    a = wavelength(wl_inf, name + " (wl_inf)")
+    b = wavelength(wl_sup, name + " (wl_sup)")
+    if b < a:
+        raise SceneError(name, f"wl_sup must not be below wl_inf, found {a!r} and {b!r}")
+    return a, b
+
+
+def file_name(v, name, suffix_room=0):
+    if not isinstance(v, str) or not v:
+        raise SceneError(name, f"must be a non-empty file name, found {v!r}")
+    if any(c.isspace() for c in v):
+        raise SceneError(name, f"must hold no blank (the deck's file names end at the first), found {v!r}")
+    if len(v) + suffix_room > 80:
+        raise SceneError(name, f"must be at most {80 - suffix_room} characters (a deck file name "
+                               f"record is 80 columns), found {len(v)}")
+    return v
+
+
+# ---------------------------------------------------------------- aerosols
+
+def _refractive(v, name):
+    """20 complex refractive indices, one per discrete wavelength; one complex
+    number stands for all 20."""
+    if isinstance(v, numbers.Number) and not isinstance(v, (bool, np.bool_)):
+        values = [complex(v)] * 20
+    else:
+        if isinstance(v, (str, bytes)) or not hasattr(v, "__len__"):
+            raise SceneError(name, f"must be a complex number or 20 of them, found {v!r}")
+        values = [complex(x) for x in np.asarray(v).tolist()]
+        if len(values) != 20:
+            raise SceneError(name, f"must hold 20 values (one per discrete wavelength), found {len(values)}")
+    for i, c in enumerate(values):
+        if not (math.isfinite(c.real) and math.isfinite(c.imag)):
+            raise SceneError(name, f"value {i} must be finite, found {c!r}")
+        if not (0.0 < c.real <= 10.0):
+            raise SceneError(name, f"the real part of value {i} must be above 0 and at most 10, found {c.real!r}")
+        if not (0.0 <= c.imag <= 10.0):
+            raise SceneError(name, f"the imaginary part of value {i} must be between 0 and 10, found {c.imag!r}")
+    return tuple(values)
+
+
+def _refractive_lines(values):
+    return [line(*[c.real for c in values]), line(*[c.imag for c in values])]
+
+
+def _refractive_repr(values):
+    return repr(values[0]) if len(set(values)) == 1 else repr(values)
+
+
+class _Value:
+    """A structured part of a scene: immutable, compared by its fields."""
+
+    code = None
+
+    def __setattr__(self, name, value):
+        raise AttributeError(f"{type(self).__name__} is immutable")
+
+    def _set(self, **fields):
+        for k, v in fields.items():
+            object.__setattr__(self, k, v)
+
+    def _fields(self):
+        return tuple(self.__dict__.items())
+
+    def __eq__(self, other):
+        return type(self) is type(other) and self._fields() == other._fields()
+
+    def __hash__(self):
+        return hash((type(self).__name__, repr(self)))
+
+    def __repr__(self):
+        inner = ", ".join(f"{k}={self._show(k, v)}" for k, v in self.__dict__.items())
+        return f"{type(self).__name__}({inner})"
+
+    def _show(self, k, v):
+        return repr(v)
+
+    def __reduce__(self):
+        return (_rebuild, (type(self), dict(self.__dict__)))
+
+
+def _rebuild(cls, fields):
+    obj = cls.__new__(cls)
+    obj._set(**fields)
+    return obj
+
+
+class Mixture(_Value):
+    """A user mixture of the four basic components (aerosol model 4): volume
+    fractions, each 0 or above and not all 0 (they need not add up to 1)."""
+
+    code = 4
+
+    def __init__(self, dust_like, water_soluble, oceanic, soot):
+        f = [real(v, f"aerosol ({n} fraction)", lo=0.0) for n, v in
+             (("dust_like", dust_like), ("water_soluble", water_soluble), ("oceanic", oceanic),
+              ("soot", soot))]
+        if not any(f):
+            raise SceneError("aerosol", "the four volume fractions of a Mixture are all 0")
+        self._set(dust_like=f[0], water_soluble=f[1], oceanic=f[2], soot=f[3])
+
+    def records(self):
+        return [line(self.dust_like, self.water_soluble, self.oceanic, self.soot)]
+
+
+class _Mie(_Value):
+    """A size distribution computed by Mie theory (aerosol models 8 to 11).
+    `save`: the base name of the ".mie" results file to write (None: none)."""
+
+    def _save_records(self):
+        if self.save is None:
+            return ["0"]
+        return ["1", self.save]
+
+    def _check_radii(self, r_min, r_max):
+        a = real(r_min, "aerosol (r_min)", lo=0.0, lo_open=True, unit=" um")
+        b = real(r_max, "aerosol (r_max)", lo=0.0, lo_open=True, unit=" um")
+        if not a < b:
+            raise SceneError("aerosol", f"r_min must be below r_max, found {a!r} and {b!r} um")
+        return a, b
+
+    @staticmethod
+    def _save(save):
+        return None if save is None else file_name(save, "aerosol (save)", suffix_room=4)
+
+    def _show(self, k, v):
+        if k == "refractive_index":
+            return _refractive_repr(v)
+        return repr(v)
+
+
+class LogNormalMode(_Value):
+    """One log-normal distribution of a LogNormal model: mean radius (um),
+    standard deviation, percentage density, and its refractive index (one
+    complex number, or 20, one per discrete wavelength)."""
+
+    def __init__(self, mean_radius, std_deviation, percent_density, refractive_index):
+        self._set(mean_radius=real(mean_radius, "aerosol (mean_radius)"),
+                  std_deviation=real(std_deviation, "aerosol (std_deviation)"),
+                  percent_density=real(percent_density, "aerosol (percent_density)"),
+                  refractive_index=_refractive(refractive_index, "aerosol (refractive_index)"))
+
+    def _show(self, k, v):
+        return _refractive_repr(v) if k == "refractive_index" else repr(v)
+
+
+class LogNormal(_Mie):
+    """Log-normal size distributions (aerosol model 8): the radius range
+    r_min < r_max (um, r_max at most 278.5) and 1 to 4 LogNormalModes."""
+
+    code = 8
+
+    def __init__(self, r_min, r_max, modes, save=None):
+        a, b = self._check_radii(r_min, r_max)
+        if isinstance(modes, LogNormalMode):
+            modes = [modes]
+        modes = tuple(modes)
+        if not 1 <= len(modes) <= 4:
+            raise SceneError("aerosol", f"a LogNormal model has 1 to 4 modes, found {len(modes)}")
+        for m in modes:
+            if not isinstance(m, LogNormalMode):
+                raise SceneError("aerosol", f"the modes of a LogNormal model are LogNormalModes, found {m!r}")
+        self._set(r_min=a, r_max=b, modes=modes, save=self._save(save))
+
+    def records(self):
+        out = [line(self.r_min, self.r_max, str(len(self.modes)))]
+        for m in self.modes:
+            out.append(line(m.mean_radius, m.std_deviation, m.percent_density))
+            out += _refractive_lines(m.refractive_index)
+        return out + self._save_records()
+
+
+class ModifiedGamma(_Mie):
+    """A modified gamma size distribution (aerosol model 9)."""
+
+    code = 9
+
+    def __init__(self, r_min, r_max, alpha, b, gamma, refractive_index, save=None):
+        lo, hi = self._check_radii(r_min, r_max)
+        self._set(r_min=lo, r_max=hi, alpha=real(alpha, "aerosol (alpha)"), b=real(b, "aerosol (b)"),
+                  gamma=real(gamma, "aerosol (gamma)"),
+                  refractive_index=_refractive(refractive_index, "aerosol (refractive_index)"),
+                  save=self._save(save))
+
+    def records(self):
+        return ([line(self.r_min, self.r_max), line(self.alpha, self.b, self.gamma)] +
+                _refractive_lines(self.refractive_index) + self._save_records())
+
+
+class Junge(_Mie):
+    """A Junge power-law size distribution (aerosol model 10)."""
+
+    code = 10
+
+    def __init__(self, r_min, r_max, alpha, refractive_index, save=None):
+        lo, hi = self._check_radii(r_min, r_max)
+        self._set(r_min=lo, r_max=hi, alpha=real(alpha, "aerosol (alpha)"),
+                  refractive_index=_refractive(refractive_index, "aerosol (refractive_index)"),
+                  save=self._save(save))
+
+    def records(self):
+        return ([line(self.r_min, self.r_max), line(self.alpha)] +
+                _refractive_lines(self.refractive_index) + self._save_records())
+
+
+class SunPhotometer(_Mie):
+    """A sun-photometer size distribution (aerosol model 11): 1 to 50 radii
+    (um, increasing) with their dV/dlog r."""
+
+    code = 11
+
+    def __init__(self, radii, values, refractive_index, save=None):
+        r = reals(radii, "aerosol (radii)", lo=0.0, lo_open=True)
+        v = reals(values, "aerosol (values)", count=len(r))
+        if not 1 <= len(r) <= 50:
+            raise SceneError("aerosol", f"a SunPhotometer table has 1 to 50 radii, found {len(r)}")
+        self._set(radii=r, values=v,
+                  refractive_index=_refractive(refractive_index, "aerosol (refractive_index)"),
+                  save=self._save(save))
+
+    def records(self):
+        out = [str(len(self.radii))] + [line(r, v) for r, v in zip(self.radii, self.values)]
+        return out + _refractive_lines(self.refractive_index) + self._save_records()
+
+
+class MieFile(_Value):
+    """The optical properties of a ".mie" results file (aerosol model 12),
+    named relative to the current folder of the run."""
+
+    code = 12
+
+    def __init__(self, path):
+        self._set(path=file_name(str(path) if hasattr(path, "__fspath__") else path, "aerosol (path)"))
+
+    def records(self):
+        return [self.path]
+
+
+# -------------------------------------------------------- filters, spectra
+
+class _StepValues(_Value):
+    def _init(self, wl_inf, wl_sup, values, name, hi, positive):
+        a, b = band_limits(wl_inf, wl_sup, name)
+        n = steps_between(a, b)
+        v = reals(values, name + " (values)", lo=0.0, hi=hi)
+        if len(v) != n:
+            raise SceneError(name, f"{a!r} to {b!r} um holds {n} steps of 2.5 nm: give {n} values, found {len(v)}")
+        if positive and not any(v):
+            raise SceneError(name, "the filter is 0 at every step; it must be positive somewhere")
+        self._set(wl_inf=a, wl_sup=b, values=v)
+
+    def _show(self, k, v):
+        return f"[{len(v)} values]" if k == "values" else repr(v)
+
+
+class Filter(_StepValues):
+    """A user filter (band code 1): its value (0 or above, positive somewhere)
+    at every 2.5 nm step from wl_inf to wl_sup (um), both included."""
+
+    def __init__(self, wl_inf, wl_sup, values):
+        self._init(wl_inf, wl_sup, values, "band", None, True)
+
+
+class Spectrum(_StepValues):
+    """A Lambertian reflectance (0 .. 1) at every 2.5 nm step from wl_inf to
+    wl_sup (um), both included (ground code -1)."""
+
+    def __init__(self, wl_inf, wl_sup, values):
+        self._init(wl_inf, wl_sup, values, "ground", 1.0, False)
+
+
+# -------------------------------------------------------------------- BRDF
+
+def _table(v, name):
+    arr = np.asarray(v, dtype=float) if not isinstance(v, (str, bytes)) else None
+    if arr is None or arr.shape != (13, 10):
+        raise SceneError("ground", f"{name} must be a 13 x 10 table (13 azimuths 0, 30, ..., 360 "
+                                   f"degrees; zenith angles 0, 10, ..., 80, 85 degrees)")
+    if not np.all(np.isfinite(arr)):
+        raise SceneError("ground", f"{name} must hold finite numbers")
+    return tuple(tuple(float(x) for x in row) for row in arr)
+
+
+# model name: (code, parameters in deck order, integer parameters, defaults, ranges)
+# A range is (lo, hi, lo_open, hi_open).
+BRDF_MODELS = {
+    "measured": (0, ("brdf_sun", "brdf_view", "brdf_albedo", "brdf_obs"), (), {}, {}),
+    "hapke": (1, ("om", "af", "s0", "h"), (), {},
+              {"om": (0.0, 1.0, True, False), "af": (-1.0, 1.0, True, True),
+               "h": (0.0, None, True, False)}),
+    "verstraete": (2, ("kappa_option", "phase_option", "scattering_option", "lad", "rad", "kpa1",
+                       "kpa2", "om", "assym", "beta2"),
+                   ("kappa_option", "phase_option", "scattering_option"), {}, {}),
+    "roujean": (3, ("k0", "k1", "k2"), (), {}, {}),
+    "walthall": (4, ("a", "ap", "b", "om"), (), {}, {}),
+    "minnaert": (5, ("par1", "par2"), (), {}, {}),
+    "ocean": (6, ("wind_speed", "wind_azimuth", "salinity", "pigment"), (), {"salinity": 34.3},
+              {"wind_speed": (0.0, None, True, False), "wind_azimuth": (-360.0, 360.0, False, False),
+               "pigment": (0.0, None, False, False)}),
+    "iaquinta": (7, ("leaf_distribution", "hot_spot_flag", "lai", "hot_spot", "rl", "tl", "rs"),
+                 ("leaf_distribution", "hot_spot_flag"), {}, {}),
+    "rahman": (8, ("rho0", "af", "xk"), (), {},
+               {"rho0": (0.0, 1.0, False, False), "af": (-1.0, 1.0, True, True),
+                "xk": (-1.0, 20.0, True, False)}),
+    "kuusk": (9, ("lai", "eps", "thm", "sl", "cab", "cw", "n", "cn", "rsl1"), (), {}, {}),
+    "modis": (10, ("p1", "p2", "p3"), (), {}, {}),
+}
+BRDF_BY_CODE = {spec[0]: name for name, spec in BRDF_MODELS.items()}
+# How the parameters of each model are laid out on its records.
+_BRDF_RECORDS = {
+    "verstraete": (3, 4, 3), "iaquinta": (2, 2, 3), "kuusk": (4, 5),
+}
+
+
+class Brdf(_Value):
+    """A bidirectional ground (record 12) by model name, with its parameters
+    by name, e.g. Brdf("hapke", om=0.101, af=0.051, s0=0.4, h=0.2).
+
+    measured: brdf_sun, brdf_view (13 x 10 tables: 13 azimuths, zeniths 0, 10,
+    ..., 80, 85 degrees), brdf_albedo, brdf_obs; hapke: om, af, s0, h;
+    verstraete (Pinty-Verstraete): kappa_option, phase_option,
+    scattering_option (integers), lad, rad, kpa1, kpa2, om, assym, beta2;
+    roujean: k0, k1, k2; walthall: a, ap, b, om; minnaert: par1, par2; ocean:
+    wind_speed (m/s), wind_azimuth (deg), salinity (ppt, default 34.3),
+    pigment (mg/m3); iaquinta (Iaquinta-Pinty): leaf_distribution,
+    hot_spot_flag (integers), lai, hot_spot, rl, tl, rs; rahman: rho0, af, xk;
+    kuusk: lai, eps, thm, sl, cab, cw, n, cn, rsl1; modis: p1, p2, p3.
+    """
+
+    def __init__(self, model, **parameters):
+        if not isinstance(model, str) or model not in BRDF_MODELS:
+            raise SceneError("ground", f"unknown BRDF model {model!r}; the models are "
+                                       f"{', '.join(BRDF_MODELS)}")
+        code, names, ints, defaults, ranges = BRDF_MODELS[model]
+        unknown = [k for k in parameters if k not in names]
+        if unknown:
+            raise SceneError("ground", f"unknown parameter(s) {', '.join(unknown)} of the {model} "
+                                       f"BRDF; its parameters are {', '.join(names)}")
+        values = {}
+        for n in names:
+            if n in parameters:
+                v = parameters[n]
+            elif n in defaults:
+                v = defaults[n]
+            else:
+                raise SceneError("ground", f"the {model} BRDF needs its parameter {n}")
+            label = f"{model} BRDF parameter {n}"
+            if n in ("brdf_sun", "brdf_view"):
+                values[n] = _table(v, n)
+            elif n in ints:
+                values[n] = integer(v, "ground (" + label + ")")
+            else:
+                lo, hi, lo_open, hi_open = ranges.get(n, (None, None, False, False))
+                values[n] = real(v, "ground (" + label + ")", lo, hi, lo_open, hi_open)
+        self._set(model=model, parameters=values)
+
+    @property
+    def code(self):
+        return BRDF_MODELS[self.model][0]
+
+    def __getitem__(self, name):
+        return self.parameters[name]
+
+    def _fields(self):
+        return (self.model, tuple(self.parameters.items()))
+
+    def __repr__(self):
+        shown = []
+        for k, v in self.parameters.items():
+            shown.append(f"{k}=[13 x 10]" if isinstance(v, tuple) else f"{k}={v!r}")
+        return f"Brdf({self.model!r}{''.join(', ' + s for s in shown)})"
+
+    def __reduce__(self):
+        return (_make_brdf, (self.model, dict(self.parameters)))
+
+    def records(self):
+        p = self.parameters
+        if self.model == "measured":
+            out = []
+            for table in (p["brdf_sun"], p["brdf_view"]):
+                out += [line(*row) for row in table]
+            return out + [line(p["brdf_albedo"]), line(p["brdf_obs"])]
+        names = BRDF_MODELS[self.model][1]
+        ints = BRDF_MODELS[self.model][2]
+        cells = [str(p[n]) if n in ints else fmt(p[n]) for n in names]
+        layout = _BRDF_RECORDS.get(self.model, (len(names),))
+        out, at = [], 0
+        for count in layout:
+            out.append(" ".join(cells[at:at + count]))
+            at += count
+        return out
+
+
+def _make_brdf(model, parameters):
+    return Brdf(model, **parameters)
+
+
+# ---------------------------------------------------- surface polarization
+
+class UserPolarization(_Value):
+    """The ground's polarized reflectances Q and U (record 14 = 1)."""
+
+    code = 1
+
+    def __init__(self, q, u):
+        self._set(q=real(q, "surface_polarization (q)"), u=real(u, "surface_polarization (u)"))
+
+    def records(self):
+        return [line(self.q, self.u)]
+
+
+class NadalBreon(_Value):
+    """The Nadal-Breon polarization of a vegetated surface (record 14 = 2):
+    the vegetation fraction, 0 .. 1."""
+
+    code = 2
+
+    def __init__(self, vegetation_fraction):
+        self._set(vegetation_fraction=real(vegetation_fraction,
+                                           "surface_polarization (vegetation_fraction)", 0.0, 1.0))
+
+    def records(self):
+        return [line(self.vegetation_fraction)]
+
+
+class Sunglint(_Value):
+    """The sun-glint polarization (record 14 = 3): wind speed (m/s, above 0)
+    and wind azimuth (degrees, -360 .. 360)."""
+
+    code = 3
+
+    def __init__(self, wind_speed, wind_azimuth):
+        self._set(wind_speed=real(wind_speed, "surface_polarization (wind_speed)", lo=0.0, lo_open=True,
+                                  unit=" m/s"),
+                  wind_azimuth=real(wind_azimuth, "surface_polarization (wind_azimuth)", -360.0, 360.0,
+                                    unit=" degrees"))
+
+    def records(self):
+        return [line(self.wind_speed, self.wind_azimuth)]
+
+
+# -------------------------------------------------------------- correction
+
+class Reflectance(_Value):
+    """The apparent reflectance to correct (record 13a), above 0."""
+
+    def __init__(self, value):
+        self._set(value=real(value, "correction", lo=0.0, lo_open=True))
+
+    def records(self):
+        return [fmt(-self.value)]
+
+
+class Radiance(_Value):
+    """The measured radiance to correct (record 13a), W/m2/sr/um, 0 or above."""
+
+    def __init__(self, value):
+        self._set(value=real(value, "correction (radiance)", lo=0.0, unit=" W/m2/sr/um"))
+
+    def records(self):
+        return [fmt(self.value)]

@@ -1,0 +1,188 @@
+"""dov.sweep and dov.lut: the grid's values are those of the single runs, runs
+that fail keep their status and message (their values NaN), a LUT folder
+survives an interruption and is resumed to the same Dataset, and a Dask
+cluster of worker processes gives the local results."""
+
+import os
+import pickle
+
+import numpy as np
+import pytest
+import xarray as xr
+
+import dov
+from dov import Scene
+
+# Rayleigh-only monochromatic scenes take a few milliseconds each.
+CHEAP = Scene(band=0.865, aerosol="none")
+ANGLES = dict(solar_zenith=[0.0, 30.0, 60.0], view_zenith=[0.0, 40.0],
+              relative_azimuth=[0.0, 90.0, 180.0])
+
+
+def flat_result(scene):
+    return dov.flatten(scene.run(report=False))
+
+
+def point_values(ds, **point):
+    out = {}
+    for name, var in ds.data_vars.items():
+        if name in ("status", "message", "exit_status"):
+            continue
+        v = float(var.sel(point))
+        if not np.isnan(v):
+            out[name] = v
+    return out
+
+
+@pytest.mark.parametrize("scene, axes", [
+    (CHEAP, ANGLES),
+    (CHEAP, dict(band=["tm3", "modis2", 0.55, (0.5, 0.6)], ground=[0.1, "vegetation"])),
+    (Scene(band=0.865, aerosol="desert"), dict(aot550=[0.05, 0.2])),
+], ids=["angles", "bands-grounds", "aerosol"])
+def test_sweep_values_are_the_single_runs(scene, axes):
+    ds = dov.sweep(scene, progress=False, workers=2, **axes)
+    assert list(ds.dims) == list(axes)
+    assert ds["status"].shape == tuple(len(v) for v in axes.values())
+    assert (ds["status"] == "completed").all() and (ds["message"] == "").all()
+    grid = np.array(np.meshgrid(*[range(len(v)) for v in axes.values()], indexing="ij"))
+    for index in grid.reshape(len(axes), -1).T:
+        point = {name: values[i] for (name, values), i in zip(axes.items(), index)}
+        label = {name: ds[name].values[i] for name, i in zip(axes, index)}
+        want = flat_result(scene.replace(**point))
+        assert point_values(ds, **label) == want, point
+    assert ds["results.apparent_reflectance"].dtype == np.float64
+    assert "conditions.geometry.scattering_angle_deg" in ds and "conditions.band.code" in ds
+
+
+def test_coordinates_and_names():
+    ds = dov.sweep(CHEAP, band=["tm3", 0.55], solar_zenith=[10, 20], progress=False)
+    assert ds["band"].values.tolist() == ["tm3", "0.55"]
+    assert ds["solar_zenith"].dtype == np.int64
+    assert dov.quantity_name(ds, "apparent_reflectance") == "results.apparent_reflectance"
+    assert dov.quantity_name(ds, "scattering_angle_deg") == "conditions.geometry.scattering_angle_deg"
+    with pytest.raises(KeyError, match="ambiguous"):
+        dov.quantity_name(ds, "total")
+    # A value a band has and the other has not is NaN there.
+    filt = ds["results.filter_integral_um"]
+    assert np.isnan(filt.sel(band="0.55")).all() and not np.isnan(filt.sel(band="tm3")).any()
+
+
+def test_failed_scenes_keep_their_status():
+    base = Scene(band=0.865, aerosol="none", solar_azimuth=300.0)
+    with pytest.warns(RuntimeWarning, match="2 of 4 scenes did not complete"):
+        ds = dov.sweep(base, relative_azimuth=[0.0, 90.0], aot550=[0.0, 9.0], progress=False)
+    status = ds["status"]
+    assert status.sel(relative_azimuth=0.0, aot550=0.0) == "completed"
+    # 390 degrees of view azimuth: refused by the Scene, never run.
+    assert (status.sel(relative_azimuth=90.0) == "scene_error").all()
+    assert "relative_azimuth" in str(ds["message"].sel(relative_azimuth=90.0, aot550=0.0).values)
+    assert (ds["exit_status"].sel(relative_azimuth=90.0) == 2).all()
+    assert np.isnan(ds["results.apparent_reflectance"].sel(relative_azimuth=90.0)).all()
+    assert not np.isnan(ds["results.apparent_reflectance"].sel(relative_azimuth=0.0, aot550=0.0))
+
+    # A depth the solvers cannot take is an input error of the library; a
+    # satellite mode at night stops.
+    with pytest.warns(RuntimeWarning):
+        ds = dov.sweep(Scene(band=0.865, aerosol="desert", geometry="hrv", longitude=0.0, latitude=45.0,
+                             universal_time=12.0), aot550=[0.1, 9.0], universal_time=[0.0, 12.0],
+                       progress=False)
+    at = ds["status"].sel
+    assert at(aot550=0.1, universal_time=12.0) == "completed"
+    assert at(aot550=0.1, universal_time=0.0) == "stopped"
+    assert ds["message"].sel(aot550=0.1, universal_time=0.0) == "The sun is not raised"
+    assert at(aot550=9.0, universal_time=12.0) == "input_error"
+    assert "aod550 must be at most" in str(ds["message"].sel(aot550=9.0, universal_time=12.0).values)
+    # A stopped run has no results; its conditions are given as far as they go.
+    assert np.isnan(ds["results.apparent_reflectance"].sel(aot550=0.1, universal_time=0.0))
+
+
+def test_axis_errors():
+    with pytest.raises(dov.SceneError, match="unknown Scene keyword"):
+        dov.sweep(CHEAP, sun_zenith=[0, 10], progress=False)
+    with pytest.raises(dov.SceneError, match="sequence"):
+        dov.sweep(CHEAP, solar_zenith=30, progress=False)
+    with pytest.raises(dov.SceneError, match="at least one axis"):
+        dov.sweep(CHEAP, progress=False)
+
+
+def test_progress_bar_and_netcdf(tmp_path, capsys):
+    ds = dov.sweep(CHEAP, solar_zenith=[0.0, 30.0], band=["tm3", 0.55], progress=True)
+    assert "scene" in capsys.readouterr().err
+    ds.to_netcdf(tmp_path / "sweep.nc")
+    with xr.open_dataset(tmp_path / "sweep.nc") as back:
+        assert back.load().identical(ds)
+
+
+class Stop(Exception):
+    pass
+
+
+def test_lut_resumes_after_an_interruption(tmp_path):
+    path = tmp_path / "lut"
+    axes = dict(solar_zenith=[0.0, 20.0, 40.0, 60.0], relative_azimuth=[0.0, 90.0, 180.0])
+    calls = []
+
+    def stop_after_two(done, total):
+        calls.append((done, total))
+        if done == 2:
+            raise Stop()
+
+    with pytest.raises(Stop):
+        dov.lut(CHEAP, path, chunk_size=2, workers=1, progress=False, callback=stop_after_two, **axes)
+    assert calls == [(1, 6), (2, 6)]
+    assert sorted(p.name for p in path.iterdir()) == ["chunk_000000.npz", "chunk_000001.npz", "lut.json"]
+
+    calls.clear()
+    resumed = dov.lut(CHEAP, path, workers=2, progress=False, callback=lambda d, t: calls.append(d), **axes)
+    assert sorted(calls) == [3, 4, 5, 6]  # only the four missing chunks ran
+    whole = dov.sweep(CHEAP, progress=False, **axes)
+    assert resumed.identical(whole)
+    with xr.open_dataset(path / "lut.nc") as stored:
+        assert stored.load().identical(whole)
+    # Complete: nothing runs again.
+    calls.clear()
+    assert dov.lut(CHEAP, path, progress=False, callback=lambda d, t: calls.append(d), **axes).identical(whole)
+    assert calls == []
+
+    with pytest.raises(dov.LutError, match="axes differs"):
+        dov.lut(CHEAP, path, progress=False, solar_zenith=[0.0, 10.0])
+    with pytest.raises(dov.LutError, match="chunk_size differs"):
+        dov.lut(CHEAP, path, chunk_size=3, progress=False, **axes)
+
+
+@pytest.fixture(scope="module")
+def cluster_client():
+    from dask.distributed import Client, LocalCluster
+
+    cluster = LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
+                           dashboard_address=None, silence_logs=40)
+    client = Client(cluster)
+    yield client
+    client.close()
+    cluster.close()
+
+
+def test_dask_cluster_gives_the_local_results(cluster_client, tmp_path):
+    local = dov.sweep(CHEAP, progress=False, **ANGLES)
+    remote = dov.sweep(CHEAP, client=cluster_client, chunk_size=3, progress=False, **ANGLES)
+    assert remote.identical(local)
+    # Workers are separate processes: the tasks ran outside this one.
+    pids = set(cluster_client.run(os.getpid).values())
+    assert len(pids) == 2 and os.getpid() not in pids
+
+    # A LUT begun locally and interrupted is finished on the cluster.
+    path = tmp_path / "lut"
+
+    def stop(done, total):
+        raise Stop()
+
+    with pytest.raises(Stop):
+        dov.lut(CHEAP, path, chunk_size=4, workers=1, progress=False, callback=stop, **ANGLES)
+    finished = dov.lut(CHEAP, path, client=cluster_client, progress=False, **ANGLES)
+    assert finished.identical(local)
+
+
+def test_results_and_scenes_cross_process_boundaries():
+    r = CHEAP.run()
+    assert pickle.loads(pickle.dumps(r)).to_dict() == r.to_dict()
+    assert pickle.loads(pickle.dumps(r.results)).apparent_reflectance == r.results.apparent_reflectance
