@@ -47,6 +47,15 @@ float molecular_visibility(float pressure_mb, float temperature_k) {
   return 3.912f / extinction;
 }
 
+// Codes above 4 have no built-in spectrum: the ground would be black.
+void DeckReader::check_ground_code(int code, const char* what) {
+  if (code <= 4) return;
+  tok_.fail(std::string(what) + " must be at most 4 (1 vegetation, 2 clear water, 3 sand, 4 lake "
+                                "water; 0 a constant reflectance, negative a spectrum), found " +
+                std::to_string(code),
+            what);
+}
+
 float visibility_from_aod550(float aod550) {
   return std::exp(-std::log(aod550 / 2.7628f) / 0.79902f);
 }
@@ -591,6 +600,7 @@ void DeckReader::read_lambertian_ground(Run& run) {
   RunConfig& c = run.cfg;
   tok_.begin_record("11", "ground reflectance code");
   c.ground_code = tok_.read_int("ground_code");
+  check_ground_code(c.ground_code, "ground_code");
   if (c.ground_code >= 1 && c.ground_code <= 4) {
     ground_spectrum(c.ground_code, run.target_refl);
   } else if (c.ground_code == 0) {
@@ -784,7 +794,9 @@ void DeckReader::read_inhomogeneous_ground(Run& run) {
   RunConfig& c = run.cfg;
   tok_.begin_record("9a", "target and environment");
   c.target_code = tok_.read_int("target_code");
+  check_ground_code(c.target_code, "target_code");
   c.env_code = tok_.read_int("env_code");
+  check_ground_code(c.env_code, "env_code");
   c.target_radius = tok_.read_real("target_radius (km)");
   if (c.target_radius < 0.0f) {
     tok_.fail("target_radius must not be negative, found " + std::to_string(c.target_radius));

@@ -44,6 +44,7 @@ class DeckReader {
   void read_step_values(SpectralArray& values, int first, int last, const char* what);
   void read_refractive_indices(MieIn& mie, int dist);
   float read_reflectance();  // one Lambertian reflectance, 0..1
+  void check_ground_code(int code, const char* what);  // a reflectance code with a meaning
   void check_date(int month, int day);
   void check_position(const Run& run);
   // An input error unless lo <= v <= hi; `unit` follows the bounds (" km").

@@ -662,6 +662,11 @@ INSTANTIATE_TEST_SUITE_P(
             "record 11c", "reflectance of step 102"},
         BadCase{"environment reflectance above 1", Deck{.ground = "1\n1 0 0.5\n2\n"}.str(),
                 "record 9a", "reflectance must be between 0 and 1"},
+        // Codes above 4 have no spectrum: the ground would silently be black.
+        BadCase{"ground code without a spectrum", Deck{.ground = "0\n0\n5\n"}.str(), "record 11",
+                "ground_code must be at most 4"},
+        BadCase{"environment code without a spectrum", Deck{.ground = "1\n1 7 0.5\n"}.str(),
+                "record 9a", "env_code must be at most 4"},
         BadCase{"calm sea", Deck{.ground = "0\n1\n6\n0 45 35 0.3\n"}.str(), "record 12",
                 "wind speed must be above 0"},
         BadCase{"black Hapke particles", Deck{.ground = "0\n1\n1\n0 0.2 0.3 0.1\n"}.str(),
