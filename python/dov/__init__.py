@@ -22,7 +22,7 @@
 """
 
 from . import _dov
-from ._result import DeckError, DovError, Result, RunError, Section, Table, run
+from ._result import DeckError, DovError, Result, Section, Table, run
 from ._values import (
     Brdf, Filter, Junge, LogNormal, LogNormalMode, MieFile, Mixture, ModifiedGamma, NadalBreon,
     Radiance, Reflectance, SceneError, Spectrum, SunPhotometer, Sunglint, UserPolarization,
@@ -34,7 +34,7 @@ __version__ = _dov.version
 version = _dov.version
 
 __all__ = [
-    "run", "Result", "Section", "Table", "DovError", "DeckError", "RunError", "SceneError",
+    "run", "Result", "Section", "Table", "DovError", "DeckError", "SceneError",
     "Scene", "KEYWORDS", "bands", "band_code", "Mixture", "LogNormalMode", "LogNormal",
     "ModifiedGamma", "Junge", "SunPhotometer", "MieFile", "Filter", "Spectrum", "Brdf",
     "UserPolarization", "NadalBreon", "Sunglint", "Reflectance", "Radiance", "sweep", "lut",

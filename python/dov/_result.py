@@ -14,7 +14,7 @@ import numpy as np
 
 from . import _dov
 
-__all__ = ["Result", "Section", "Table", "DovError", "DeckError", "RunError", "run"]
+__all__ = ["Result", "Section", "Table", "DovError", "DeckError", "run"]
 
 
 class DovError(Exception):
@@ -37,16 +37,6 @@ class DeckError(DovError, ValueError):
         self.record_name = record_name
         self.deck_line = deck_line
         self.field = field
-        self.result = result
-
-
-class RunError(DovError, RuntimeError):
-    """A run that ended without results when results were asked for."""
-
-    def __init__(self, message, status=None, result=None):
-        super().__init__(message)
-        self.message = message
-        self.status = status
         self.result = result
 
 
