@@ -419,7 +419,7 @@ BRDF_MODELS = {
     "kuusk": (9, ("lai", "eps", "thm", "sl", "cab", "cw", "n", "cn", "rsl1"), (), {}, {}),
     "modis": (10, ("p1", "p2", "p3"), (), {}, {}),
 }
-BRDF_BY_CODE = {spec[0]: name for name, spec in BRDF_MODELS.items()}
+BRDF_BY_CODE = {entry[0]: name for name, entry in BRDF_MODELS.items()}
 # How the parameters of each model are laid out on its records.
 _BRDF_RECORDS = {
     "verstraete": (3, 4, 3), "iaquinta": (2, 2, 3), "kuusk": (4, 5),

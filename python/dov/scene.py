@@ -437,12 +437,12 @@ class Scene:
     def __init__(self, **keywords):
         given = {}
         for name, value in keywords.items():
-            spec = _KEYWORDS.get(name) or _OPTIONS.get(name)
-            if spec is None:
+            entry = _KEYWORDS.get(name) or _OPTIONS.get(name)
+            if entry is None:
                 raise SceneError(name, f"unknown Scene keyword; the keywords are {', '.join(KEYWORDS)}")
             if value is None:
                 continue
-            given[name] = spec[1](value)
+            given[name] = entry[1](value)
         object.__setattr__(self, "_given", given)
         object.__setattr__(self, "_v", self._resolve(given))
 
@@ -507,8 +507,8 @@ class Scene:
 
     @staticmethod
     def _resolve(given):
-        v = {k: spec[0] for k, spec in _KEYWORDS.items()}
-        v.update({k: spec[0] for k, spec in _OPTIONS.items()})
+        v = {k: entry[0] for k, entry in _KEYWORDS.items()}
+        v.update({k: entry[0] for k, entry in _OPTIONS.items()})
         v.update(given)
 
         def conflict(a, b, why=""):
