@@ -51,7 +51,9 @@ Correction correct(float corr_input, const BandResults& r, float mu_s, float mu_
     // the atmosphere below it, and the whole column would not invert the
     // forward run).
     const float tau = r.tau_plane.tot;
-    const float td_s = std::exp(-tau / mu_s);
+    // The sun's beam as in the forward signal: below the sensor, or through
+    // the whole column for a sensor on the ground.
+    const float td_s = std::exp(-(brdf->ground_sensor ? r.tau.tot : tau) / mu_s);
     const float td_v = std::exp(-tau / mu_v);
     const float tf_s = r.t_down - td_s;
     const float tf_v = r.t_up - td_v;

@@ -555,6 +555,15 @@ void DeckReader::read_band(Run& run) {
         tok_.fail("filter value of step " + std::to_string(l) + " must not be negative, found " +
                   num(ffu.filter(l)));
       }
+      // The response is relative, in any unit, but the band sums weigh it by
+      // the solar irradiance (up to about 2e3 W/m2/um) over up to 1501 steps
+      // in 32 bits: from about 1e34 they overflow (an equivalent wavelength
+      // of inf / inf).
+      if (ffu.filter(l) > max_filter_value) {
+        tok_.fail("filter value of step " + std::to_string(l) + " must be at most " +
+                  num(max_filter_value) + " (the band sums are 32-bit), found " +
+                  num(ffu.filter(l)));
+      }
       positive = positive || ffu.filter(l) > 0.0f;
     }
     // The band values are filter-weighted means: a filter of zeros weighs nothing.

@@ -53,6 +53,8 @@ class DeckReader {
   DeckTokenizer tok_;
 };
 
+// Largest value of a user filter (record 8): a relative response, in any unit.
+inline constexpr float max_filter_value = 1.0e30f;
 // Largest target radius of an inhomogeneous ground (record 9a), km.
 inline constexpr float max_target_radius = 6371.0f;
 // Largest real and imaginary refractive index of a Mie aerosol (record 4).

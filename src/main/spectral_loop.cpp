@@ -123,7 +123,14 @@ BandResults spectral_loop(Run& run) {
     float rho_surf = 0.0f, rho_bg = 0.0f;
     const float tau_p = ip.tau_ray_p + ip.tau_aer_p;
     if (c.brdf_flag == 1) {
-      const float td_s = std::exp(-tau_p / mu_s);
+      // The sun's direct beam is taken through the atmosphere below the
+      // sensor, as the view path is. For a sensor on the ground that is no
+      // atmosphere at all: a direct beam of 1 and a negative diffuse sun
+      // irradiance t_down - 1, which made the BRDF coupling subtract the sky
+      // light (negative signals above a thick aerosol). There the beam
+      // crosses the whole atmosphere.
+      const float tau_sun = c.sensor_code == 0 ? ip.tau_ray + ip.tau_aer : tau_p;
+      const float td_s = std::exp(-tau_sun / mu_s);
       const float td_v = std::exp(-tau_p / mu_v);
       const float tf_s = ip.t_down - td_s;
       const float tf_v = ip.t_up - td_v;
