@@ -46,15 +46,12 @@ Correction correct(float corr_input, const BandResults& r, float mu_s, float mu_
       return c;
     }
     const float a = brdf->brdf_albedo / rd;
-    // The direct paths below the sensor, as in the forward signal (for a
-    // satellite the whole column; a plane or a ground-level sensor sees only
-    // the atmosphere below it, and the whole column would not invert the
-    // forward run).
-    const float tau = r.tau_plane.tot;
-    // The sun's beam as in the forward signal: below the sensor, or through
-    // the whole column for a sensor on the ground.
-    const float td_s = std::exp(-(brdf->ground_sensor ? r.tau.tot : tau) / mu_s);
-    const float td_v = std::exp(-tau / mu_v);
+    // The direct paths as in the forward signal: the sun's beam through the
+    // whole column, the view path through the atmosphere below the sensor
+    // (the whole column for a satellite; for a plane or a ground sensor the
+    // whole column would not invert the forward run).
+    const float td_s = std::exp(-r.tau.tot / mu_s);
+    const float td_v = std::exp(-r.tau_plane.tot / mu_v);
     const float tf_s = r.t_down - td_s;
     const float tf_v = r.t_up - td_v;
     const float b = tf_s * tf_v * a + (brdf->sun_ratio / rd * (td_v * tf_s) + td_v * td_s +

@@ -10,11 +10,10 @@ namespace dov {
 
 // The coupling of a bidirectional ground (band values of the forward run).
 struct BrdfCoupling {
-  float rd = 0;                // BRDF in the observation direction at the equivalent wavelength
-  float brdf_albedo = 0;       // spherical albedo of the surface
-  float sun_ratio = 0;         // sun_coupling_sum / sun_norm_sum
-  float view_ratio = 0;        // view_coupling_sum / view_norm_sum
-  bool ground_sensor = false;  // the sensor on the ground: the sun's beam crosses the whole column
+  float rd = 0;           // BRDF in the observation direction at the equivalent wavelength
+  float brdf_albedo = 0;  // spherical albedo of the surface
+  float sun_ratio = 0;    // sun_coupling_sum / sun_norm_sum
+  float view_ratio = 0;   // view_coupling_sum / view_norm_sum
 };
 
 struct Correction {

@@ -550,7 +550,6 @@ BrdfCoupling brdf_coupling(const Run& run) {
   b.brdf_albedo = g.products.brdf_albedo;
   b.sun_ratio = g.robar;
   b.view_ratio = g.ropbar;
-  b.ground_sensor = run.cfg.sensor_code == 0;
   return b;
 }
 

@@ -123,14 +123,13 @@ BandResults spectral_loop(Run& run) {
     float rho_surf = 0.0f, rho_bg = 0.0f;
     const float tau_p = ip.tau_ray_p + ip.tau_aer_p;
     if (c.brdf_flag == 1) {
-      // The sun's direct beam is taken through the atmosphere below the
-      // sensor, as the view path is. For a sensor on the ground that is no
-      // atmosphere at all: a direct beam of 1 and a negative diffuse sun
-      // irradiance t_down - 1, which made the BRDF coupling subtract the sky
-      // light (negative signals above a thick aerosol). There the beam
-      // crosses the whole atmosphere.
-      const float tau_sun = c.sensor_code == 0 ? ip.tau_ray + ip.tau_aer : tau_p;
-      const float td_s = std::exp(-tau_sun / mu_s);
+      // The sun's direct beam reaches the ground through the whole
+      // atmosphere, whatever the sensor's height; only the view path lies
+      // below the sensor. Taken below the sensor, the beam of a plane or a
+      // ground sensor was too bright (1 on the ground) and the diffuse sun
+      // irradiance t_down - td_s too small or negative, which made the BRDF
+      // coupling subtract sky light (negative signals under thick aerosol).
+      const float td_s = std::exp(-(ip.tau_ray + ip.tau_aer) / mu_s);
       const float td_v = std::exp(-tau_p / mu_v);
       const float tf_s = ip.t_down - td_s;
       const float tf_v = ip.t_up - td_v;
@@ -164,7 +163,14 @@ BandResults spectral_loop(Run& run) {
     }
 
     // Polarization.
-    const float td_2 = std::exp(-tau_p * (1.0f / mu_v + 1.0f / mu_s));
+    // The ground's polarized reflectance comes by the direct paths alone: the
+    // sun's beam through the whole atmosphere and the view path below the
+    // sensor (one depth for a satellite). Taken below the sensor for both, the
+    // sun's beam of a ground sensor was 1, and the polarized signal could
+    // exceed the total one under thick aerosol.
+    const float td_2 = c.sensor_code == 4
+                           ? std::exp(-tau_p * (1.0f / mu_v + 1.0f / mu_s))
+                           : std::exp(-(ip.tau_ray + ip.tau_aer) / mu_s) * std::exp(-tau_p / mu_v);
     const float q_app =
         (ip.q_mix - ip.q_ray) * tg_half_h2o + ip.q_ray * tg_no_h2o + tg_total * c.surf_q * td_2;
     const float u_app =

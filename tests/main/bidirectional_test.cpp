@@ -58,6 +58,55 @@ TEST(Bidirectional, ConstantBrdfIsTheLambertianGround) {
   }
 }
 
+TEST(Bidirectional, TheSunsBeamCrossesTheWholeAtmosphereForEverySensor) {
+  // An ocean in the glint under an aerosol depth of 1.5, seen from the
+  // ground, from 10 m, from 300 m (with a thin aerosol below) and from space.
+  // The sun's direct beam reaches the ground through the whole atmosphere
+  // whatever the sensor's height. Taken below the sensor, it made the glint
+  // seen from 10 m 11 times brighter than from the ground, and the ground
+  // sensor's polarization ratio was above 1 (asterisks).
+  struct Case {
+    const char* sensor;
+    const char* what;
+  };
+  const Case cases[] = {{"0\n", "on the ground"},
+                        {"-0.01\n-1 -1\n-1\n", "10 m up"},
+                        {"-0.3\n-1 -1\n0.001\n", "300 m up"},
+                        {"-1000\n", "in space"}};
+  const Deck ocean{.geometry = "0\n60 0 60 180 4 10\n",
+                   .atmosphere = "6\n",
+                   .amount = "0\n1.5\n",
+                   .band = "-1\n0.555\n",
+                   .ground = "0\n1\n6\n6.0 30.0 34.07 0\n"};
+  double on_the_ground = 0, polarized_on_the_ground = 0;
+  for (const Case& c : cases) {
+    Deck forward = ocean;
+    forward.sensor = c.sensor;
+    const Result r = simulate(forward.str());
+    ASSERT_EQ(r.status, Status::completed) << c.what << ": " << r.message;
+    for (const std::string& v : run_property_violations(r)) ADD_FAILURE() << c.what << ": " << v;
+    const double refl = r.results->apparent_reflectance;
+    const double polarized = r.results->apparent_polarized_reflectance;
+    if (on_the_ground == 0) {
+      on_the_ground = refl;
+      polarized_on_the_ground = polarized;
+    } else if (std::string(c.what) == "10 m up") {
+      EXPECT_NEAR(refl, on_the_ground, 0.01 * on_the_ground) << c.what;
+      EXPECT_NEAR(polarized, polarized_on_the_ground, 0.03 * polarized_on_the_ground) << c.what;
+    }
+
+    // The coupled correction of the run's own apparent reflectance finds
+    // the BRDF in the view direction.
+    Deck correction = forward;
+    correction.correction = "0\n" + std::to_string(-refl) + "\n";
+    const Result k = simulate(correction.str());
+    ASSERT_EQ(k.status, Status::completed) << c.what << ": " << k.message;
+    ASSERT_TRUE(k.correction && k.correction->brdf_solved) << c.what;
+    const double rodir = *k.conditions->ground.brdf->rodir;
+    EXPECT_NEAR(k.correction->brdf_reflectance, rodir, 2e-3 * rodir) << c.what;
+  }
+}
+
 TEST(Bidirectional, CoupledCorrectionOfItsOwnRunFindsTheBrdf) {
   // A Roujean ground: the Lambertian inversion misses the BRDF in the view
   // direction, the coupled one finds it.

@@ -91,6 +91,8 @@ inline std::vector<std::string> run_property_violations(const Result& r) {
   for (double d : {dop.rayleigh, dop.aerosol, dop.total}) {
     within("a degree of polarization", d, 0, 100);
   }
+  // The polarized part of the signal cannot exceed the signal.
+  within("the total polarization ratio", v.polarization_ratio, 0, 1);
   within("the apparent radiance", v.apparent_radiance_w_m2_sr_um, 0, 1e6);
   return out;
 }

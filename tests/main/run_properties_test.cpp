@@ -89,6 +89,7 @@ TEST(RunPropertyCheck, SeesEachKindOfFault) {
        [](Result& r) { r.results->spherical_albedo.aerosol = -0.1; }},
       {"a degree of polarization above 100",
        [](Result& r) { r.results->degree_of_polarization_percent.total = 140; }},
+      {"a polarization ratio above 1", [](Result& r) { r.results->polarization_ratio = 1.4; }},
       {"an internal error", [](Result& r) { r.status = Status::internal_error; }},
       {"a message of two lines",
        [](Result& r) {
