@@ -66,11 +66,11 @@ void write_geometry(Run& run) {
     out.framed_empty();
     out.line().text("*").x(2).text(" month:").i(3, c.month).text(" day : ").i(3, c.day).tab(79).text("*");
   } else {
-    out.line().text("*").x(15).text(" month:").i(3, c.month).text(" day : ").i(3, c.day).text(" universal time:").f(6, 2, c.universal_time).text(" (hh.dd)  ").tab(79).text("*");
-    out.line().text("*").x(15).text("latitude: ").f(7, 2, c.latitude).text(" deg ").x(6).text(" longitude: ").f(7, 2, c.longitude).text(" deg ").tab(79).text("*");
+    out.line().text("*").x(15).text(" month:").i(3, c.month).text(" day : ").i(3, c.day).text(" universal time:").f_fit(6, 2, c.universal_time).text(" (hh.dd)  ").tab(79).text("*");
+    out.line().text("*").x(15).text("latitude: ").f_fit(7, 2, c.latitude).text(" deg ").x(6).text(" longitude: ").f_fit(7, 2, c.longitude).text(" deg ").tab(79).text("*");
   }
-  out.line().text("*").x(2).text(" solar zenith angle:  ").f(6, 2, c.solar_zenith).text(" deg ").text(" solar azimuthal angle:      ").f(6, 2, printable_azimuth(c.solar_azimuth)).text(" deg ").tab(79).text("*");
-  out.line().text("*").x(2).text(" view zenith angle:   ").f(6, 2, c.view_zenith).text(" deg ").text(" view azimuthal angle:       ").f(6, 2, printable_azimuth(c.view_azimuth)).text(" deg ").tab(79).text("*");
+  out.line().text("*").x(2).text(" solar zenith angle:  ").f_fit(6, 2, c.solar_zenith).text(" deg ").text(" solar azimuthal angle:      ").f_fit(6, 2, printable_azimuth(c.solar_azimuth)).text(" deg ").tab(79).text("*");
+  out.line().text("*").x(2).text(" view zenith angle:   ").f_fit(6, 2, c.view_zenith).text(" deg ").text(" view azimuthal angle:       ").f_fit(6, 2, printable_azimuth(c.view_azimuth)).text(" deg ").tab(79).text("*");
   out.line().text("*").x(2).text(" scattering angle:    ").f(6, 2, d.scatter_angle).text(" deg ").text(" azimuthal angle difference: ").f(6, 2, printable_azimuth(d.rel_azimuth_deg)).text(" deg ").tab(79).text("*");
 }
 
@@ -92,8 +92,8 @@ void write_atmosphere(Run& run) {
     }
   } else if (c.atm_model == 8) {
     out.line().text("*").x(10).text(" atmospheric model identity :  ").tab(79).text("*");
-    out.line().text("*").x(12).text(" user defined water content : uh2o=").f(6, 3, c.uh2o).text(" g/cm2 ").tab(79).text("*");
-    out.line().text("*").x(12).text(" user defined ozone content : uo3 =").f(6, 3, c.uo3).text(" cm-atm").tab(79).text("*");
+    out.line().text("*").x(12).text(" user defined water content : uh2o=").f_fit(6, 3, c.uh2o).text(" g/cm2 ").tab(79).text("*");
+    out.line().text("*").x(12).text(" user defined ozone content : uo3 =").f_fit(6, 3, c.uo3).text(" cm-atm").tab(79).text("*");
   }
 }
 
@@ -111,7 +111,7 @@ void write_aerosol(Run& run) {
     out.line().text("*").x(11).text("  user-defined aerosol profile:").i(2, c.deck_aer_layers).text(" layers").tab(79).text("*");
     out.line().text("*").x(13).text(" Layer   Height(km)   Opt. thick.(at 0.55 mkm)").x(3).text("  Model").tab(79).text("*");
     for (int i = 1; i <= c.deck_aer_layers; ++i) {
-      out.line().text("*").x(15).i(2, i).x(1).f(10, 1, c.deck_layer_thickness(i)).x(13).f(5, 3, c.deck_layer_od55(i)).x(15).a(15, aerosol_name(c.aer_model, true)).tab(79).text("*");
+      out.line().text("*").x(15).i(2, i).x(1).f_fit(10, 1, c.deck_layer_thickness(i)).x(13).f_fit(5, 3, c.deck_layer_od55(i)).x(15).a(15, aerosol_name(c.aer_model, true)).tab(79).text("*");
     }
   } else {
     switch (c.aer_model) {
@@ -134,7 +134,7 @@ void write_aerosol(Run& run) {
       const char* const what[4] = {" % of dust-like", " % of water-soluble", " % of oceanic",
                                    " % of soot"};
       for (int k = 1; k <= 4; ++k) {
-        out.line().text("*").x(26).f(6, 3, c.mix_fractions(k)).text(what[k - 1]).tab(79).text("*");
+        out.line().text("*").x(26).f_fit(6, 3, c.mix_fractions(k)).text(what[k - 1]).tab(79).text("*");
       }
       break;
     }
@@ -142,16 +142,16 @@ void write_aerosol(Run& run) {
       out.line().text("*").x(13).text("user-defined aerosol model: ").i(2, m.n_dist).text(" Log-Normal size distribution(s)").tab(79).text("*");
       out.line().text("*").x(15).text("Mean radius   Stand. Dev.  Percent. density").tab(79).text("*");
       for (int i = 1; i <= m.n_dist; ++i) {
-        out.line().text("*").tab(19).f(6, 4, m.dist_p1(i)).tab(33).f(5, 3, m.dist_p2(i)).tab(47).e(8, 3, c.deck_dist_weight(i)).tab(79).text("*");
+        out.line().text("*").tab(19).f_fit(6, 4, m.dist_p1(i)).tab(33).f_fit(5, 3, m.dist_p2(i)).tab(47).e(8, 3, c.deck_dist_weight(i)).tab(79).text("*");
       }
       break;
     case 9:
       out.line().text("*").x(13).text("user-defined aerosol model:").text(" modified Gamma size distribution").tab(79).text("*");
-      out.line().text("*").x(19).text("Alpha: ").f(6, 3, m.dist_p1(1)).text("   b: ").f(6, 3, m.dist_p2(1)).text("   Gamma: ").f(6, 3, m.dist_p3(1)).tab(79).text("*");
+      out.line().text("*").x(19).text("Alpha: ").f_fit(6, 3, m.dist_p1(1)).text("   b: ").f_fit(6, 3, m.dist_p2(1)).text("   Gamma: ").f_fit(6, 3, m.dist_p3(1)).tab(79).text("*");
       break;
     case 10:
       out.line().text("*").x(13).text("user-defined aerosol model:").text(" Junge Power-Law size distribution").tab(79).text("*");
-      out.line().text("*").x(19).text("Alpha: ").f(6, 3, m.dist_p1(1)).tab(79).text("*");
+      out.line().text("*").x(19).text("Alpha: ").f_fit(6, 3, m.dist_p1(1)).tab(79).text("*");
       break;
     default:
       break;
@@ -167,10 +167,10 @@ void write_aerosol(Run& run) {
   if (!profile) {
     out.line().text("*").x(10).text(" optical condition identity :").tab(79).text("*");
     if (std::fabs(c.visibility) <= run.dovi_test.conv_eps) {
-      out.line().text("*").x(15).text(" user def. opt. thick. at 550 nm :").f(7, 4, c.aod550).tab(79).text("*");
+      out.line().text("*").x(15).text(" user def. opt. thick. at 550 nm :").f_fit(7, 4, c.aod550).tab(79).text("*");
       out.framed_empty();
     } else {
-      out.line().text("*").x(14).text(" visibility :").f(6, 2, c.visibility).text(" km ").text(" opt. thick. 550 nm : ").f(7, 4, c.aod550).tab(79).text("*");
+      out.line().text("*").x(14).text(" visibility :").f_fit(6, 2, c.visibility).text(" km ").text(" opt. thick. 550 nm : ").f_fit(7, 4, c.aod550).tab(79).text("*");
     }
   }
 }
@@ -186,7 +186,7 @@ void write_spectrum(Run& run) {
     out.line().text("*").x(15).text("value of filter function :").tab(79).text("*");
     out.line().text("*").x(15).text(" wl inf=").f(6, 3, run.dovi_ffu.wl_inf).text(" mic").x(2).text(" wl sup=").f(6, 3, run.dovi_ffu.wl_sup).text(" mic").tab(79).text("*");
   } else if (c.band_code == -1) {
-    out.line().text("*").x(11).text(" monochromatic calculation at wl").f(6, 3, c.wl_mono).text(" micron ").tab(79).text("*");
+    out.line().text("*").x(11).text(" monochromatic calculation at wl").f_fit(6, 3, c.wl_mono).text(" micron ").tab(79).text("*");
   }
 }
 
@@ -200,17 +200,17 @@ void write_surface_polarization(Run& run) {
   switch (c.surf_pol_code) {
     case 1:
       out.framed_empty();
-      out.line().text("*").text("  User's input roQ and roU          ").f(8, 3, c.surf_q).x(1).f(8, 3, c.surf_u).x(1).tab(79).text("*");
+      out.line().text("*").text("  User's input roQ and roU          ").f_fit(8, 3, c.surf_q).x(1).f_fit(8, 3, c.surf_u).x(1).tab(79).text("*");
       out.line().text("*");
       break;
     case 2:
       out.framed_empty();
-      out.line().text("*").text(" Nadal and Breon with %  vegetation ").f(8, 2, c.veg_fraction * 100.0f).x(1).tab(79).text("*");
+      out.line().text("*").text(" Nadal and Breon with %  vegetation ").f_fit(8, 2, c.veg_fraction * 100.0f).x(1).tab(79).text("*");
       out.line().text("*");
       break;
     case 3:
       out.framed_empty();
-      out.line().text("*").text("  Sunglint Model  windspeed,azimuth ").f(8, 3, c.wind_speed).x(1).f(8, 3, c.wind_azimuth).x(1).tab(79).text("*");
+      out.line().text("*").text("  Sunglint Model  windspeed,azimuth ").f_fit(8, 3, c.wind_speed).x(1).f_fit(8, 3, c.wind_azimuth).x(1).tab(79).text("*");
       if (!(c.brdf_flag >= 1 && c.brdf_model == 6)) {
         out.line().text("*").text("  warning: the sun glint polarization is applied to a ground without glint").tab(79).text("*");
       }
@@ -222,7 +222,7 @@ void write_surface_polarization(Run& run) {
   out.framed_empty();
   const float rop = std::sqrt(c.surf_q * c.surf_q + c.surf_u * c.surf_u);
   const float chi = std::atan2(c.surf_u, c.surf_q) * 180.0f / pi * 0.5f;
-  out.line().text("*").text(" Surface Polarization Q,U,Rop,Chi   ").f(8, 5, c.surf_q).x(1).f(8, 5, c.surf_u).x(1).f(8, 5, rop).x(1).f(8, 2, chi).x(1).tab(79).text("*");
+  out.line().text("*").text(" Surface Polarization Q,U,Rop,Chi   ").f_fit(8, 5, c.surf_q).x(1).f_fit(8, 5, c.surf_u).x(1).f(8, 5, rop).x(1).f(8, 2, chi).x(1).tab(79).text("*");
   out.framed_empty();
 }
 
@@ -291,8 +291,8 @@ void write_brdf(Run& run) {
       break;
     case 6:
       out.line().text("*").x(15).text(" ocean model selected").tab(79).text("*");
-      out.line().text("*").x(16).text("wind speed [m/s] :").f_fit(5, 1, b.wind_speed).x(2).text("azimuth of the wind [deg] :").f(8, 2, b.wind_azimuth).tab(79).text("*");
-      out.line().text("*").x(16).text("salinity [ppt] :").f_fit(5, 1, b.salinity).x(4).text("pigment conc. [mg/m3] :").f(6, 2, b.pigment).tab(79).text("*");
+      out.line().text("*").x(16).text("wind speed [m/s] :").f_fit(5, 1, b.wind_speed).x(2).text("azimuth of the wind [deg] :").f_fit(8, 2, b.wind_azimuth).tab(79).text("*");
+      out.line().text("*").x(16).text("salinity [ppt] :").f_fit(5, 1, b.salinity).x(4).text("pigment conc. [mg/m3] :").f_fit(6, 2, b.pigment).tab(79).text("*");
       out.line().text("*").x(6).text(" water reflectance components:          ").tab(79).text("*");
       out.line().text("*").x(6).text(" Foam:    ").x(1).f(10, 5, band_average(run, g.products.foam)).x(1).text(" Water:   ").x(1).f(10, 5, band_average(run, g.products.water)).x(1).text(" Glint:   ").x(1).f(10, 5, band_average(run, g.products.glint)).x(1).tab(79).text("*");
       break;
@@ -302,7 +302,7 @@ void write_brdf(Run& run) {
       if (b.hot_spot_flag == 0) {
         out.line().text("*").x(15).a(19, " no hot spot       ").tab(79).text("*");
       } else {
-        out.line().text("*").x(15).a(19, " hot spot parameter").x(1).f(5, 2, b.hot_spot).tab(79).text("*");
+        out.line().text("*").x(15).a(19, " hot spot parameter").x(1).f_fit(5, 2, b.hot_spot).tab(79).text("*");
       }
       static constexpr const char* distributions[5] = {
           " planophile   leaf distribution", " erectophile  leaf distribution",
@@ -315,16 +315,16 @@ void write_brdf(Run& run) {
     }
     case 9:
       out.line().text("*").x(2).text(" Kuusk BRDF model,                      ").tab(79).text("*");
-      out.line().text("*").x(12).text("LAI:").f_fit(5, 3, b.kuusk_lai).x(2).text("eps:").f(6, 4, b.eps).x(2).text("thm:").f(4, 1, b.thm).x(1).text("sl:").f(4, 2, b.sl).tab(79).text("*");
-      out.line().text("*").x(12).text("cAB:").f(6, 2, b.cab).x(1).text("cW:").f_fit(5, 3, b.cw).x(1).text("N:").f_fit(5, 3, b.leaf_n).x(1).text("cn:").f(4, 2, b.cn).x(1).text("rsl1:").f_fit(5, 3, b.rsl1).tab(79).text("*");
+      out.line().text("*").x(12).text("LAI:").f_fit(5, 3, b.kuusk_lai).x(2).text("eps:").f_fit(6, 4, b.eps).x(2).text("thm:").f_fit(4, 1, b.thm).x(1).text("sl:").f_fit(4, 2, b.sl).tab(79).text("*");
+      out.line().text("*").x(12).text("cAB:").f_fit(6, 2, b.cab).x(1).text("cW:").f_fit(5, 3, b.cw).x(1).text("N:").f_fit(5, 3, b.leaf_n).x(1).text("cn:").f_fit(4, 2, b.cn).x(1).text("rsl1:").f_fit(5, 3, b.rsl1).tab(79).text("*");
       break;
     case 8:
       out.line().text("*").x(15).text(" Rahman et al. model selected ").tab(79).text("*");
-      out.line().text("*").x(16).text("Rho0").f(6, 3, b.rho0).x(1).text("af").f(6, 3, b.rahman_af).x(1).text("xk:").f(6, 3, b.xk).x(1).tab(79).text("*");
+      out.line().text("*").x(16).text("Rho0").f_fit(6, 3, b.rho0).x(1).text("af").f_fit(6, 3, b.rahman_af).x(1).text("xk:").f_fit(6, 3, b.xk).x(1).tab(79).text("*");
       return;
     case 10:
       out.line().text("*").x(15).text(" MODIS BRDF    model selected ").tab(79).text("*");
-      out.line().text("*").x(16).text("  p1").f(6, 3, b.p1).x(1).text("p2:").f(6, 3, b.p2).x(1).text("p3:").f(6, 3, b.p3).x(1).tab(79).text("*");
+      out.line().text("*").x(16).text("  p1").f_fit(6, 3, b.p1).x(1).text("p2:").f_fit(6, 3, b.p2).x(1).text("p3:").f_fit(6, 3, b.p3).x(1).tab(79).text("*");
       break;
     default:  // 0: the measured tables
       out.line().text("*").x(15).text(" brdf from in-situ measurements").tab(79).text("*");
@@ -362,21 +362,21 @@ void write_altitudes(Run& run) {
   out.framed_empty();
   title_pair(out, 22, " target elevation description ", " ---------------------------- ");
   out.line().text("*").x(10).text(" ground pressure  [mb]").x(1).f(7, 2, run.dovi_atm.pressure_mb(1)).x(1).tab(79).text("*");
-  out.line().text("*").x(10).text(" ground altitude  [km]").f(6, 3, c.target_altitude).x(1).tab(79).text("*");
+  out.line().text("*").x(10).text(" ground altitude  [km]").f_fit(6, 3, c.target_altitude).x(1).tab(79).text("*");
   if (c.target_altitude > 0.0f && c.atm_model != 0) {
     out.line().text("*").x(15).text(" gaseous content at target level: ").tab(79).text("*");
-    out.line().text("*").x(15).text(" uh2o=").f(6, 3, c.uh2o).text(" g/cm2 ").x(5).text("  uo3=").f(6, 3, c.uo3).text(" cm-atm").tab(79).text("*");
+    out.line().text("*").x(15).text(" uh2o=").f_fit(6, 3, c.uh2o).text(" g/cm2 ").x(5).text("  uo3=").f_fit(6, 3, c.uo3).text(" cm-atm").tab(79).text("*");
   }
   if (c.sensor_height < 1000.0f) {
     out.framed_empty();
     title_pair(out, 22, " plane simulation description ", " ---------------------------- ");
-    out.line().text("*").x(10).text(" plane  pressure          [mb] ").f(7, 2, c.sensor_pressure).x(1).tab(79).text("*");
+    out.line().text("*").x(10).text(" plane  pressure          [mb] ").f_fit(7, 2, c.sensor_pressure).x(1).tab(79).text("*");
     const float plane_top = plane_top_altitude(run);
     out.line().text("*").x(10).text(" plane  altitude absolute [km] ").f(6, 3, plane_top).x(1).tab(79).text("*");
     out.line().text("*").x(15).text(" atmosphere under plane description: ").tab(79).text("*");
-    out.line().text("*").x(15).text(" ozone content            ").f(6, 3, c.plane_uo3).x(1).tab(79).text("*");
-    out.line().text("*").x(15).text(" h2o   content            ").f(6, 3, c.plane_uh2o).x(1).tab(79).text("*");
-    out.line().text("*").x(15).text("aerosol opt. thick. 550nm ").f(6, 3, c.aod550_plane).x(1).tab(79).text("*");
+    out.line().text("*").x(15).text(" ozone content            ").f_fit(6, 3, c.plane_uo3).x(1).tab(79).text("*");
+    out.line().text("*").x(15).text(" h2o   content            ").f_fit(6, 3, c.plane_uh2o).x(1).tab(79).text("*");
+    out.line().text("*").x(15).text("aerosol opt. thick. 550nm ").f_fit(6, 3, c.aod550_plane).x(1).tab(79).text("*");
   }
 }
 
@@ -583,7 +583,9 @@ void write_results(Run& run, const BandResults& r) {
     out.line().text("*").x(30).f(10, 3, r.solar_integral).tab(79).text("*");
   } else {
     out.line().text("*").x(10).text("int. funct filter (in mic)   ").x(10).text(" int. sol. spect (in w/m2)").tab(79).text("*");
-    out.line().text("*").x(10).f(12, 7, r.filter_integral).x(30).f(10, 3, r.solar_integral).tab(79).text("*");
+    // A user filter's response may be in any unit: its integrals are printed
+    // with fewer decimals (or in exponent form) where they outgrow the fields.
+    out.line().text("*").x(10).f_fit(12, 7, r.filter_integral).x(30).f_fit(10, 3, r.solar_integral).tab(79).text("*");
   }
   out.framed_empty();
   out.rule();

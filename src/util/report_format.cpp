@@ -1,5 +1,6 @@
 #include "util/report_format.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -45,7 +46,12 @@ std::string format_f(int w, int d, double value) {
 std::string format_f_fit(int w, int d, double value) {
   std::string s = format_f(w, d, value);
   while (d > 0 && s.find('*') != std::string::npos) s = format_f(w, --d, value);
-  return s;
+  if (s.find('*') == std::string::npos || !std::isfinite(value)) return s;
+  // Too wide even without decimals: the exponent form (.dE+xx, the leading
+  // zero dropped) with as many digits as the field holds, widened to hold one.
+  const int sign = value < 0 ? 1 : 0;
+  const int ed = std::max(1, w - 5 - sign);
+  return format_e(std::max(w, ed + 5 + sign), ed, value);
 }
 
 std::string format_e(int w, int d, double value) {

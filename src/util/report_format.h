@@ -21,7 +21,9 @@ std::string format_f(int w, int d, double value);
 std::string format_e(int w, int d, double value);
 std::string format_a(int w, std::string_view text);
 // Fw.d, or with fewer decimals (down to none) where the value is too wide for
-// d of them: the report's echo of a deck value too large for its usual field.
+// d of them, or beyond that in exponent form (widened to 6 or 7 characters
+// where w is smaller): the report's echo of a deck value too large for its
+// usual field.
 std::string format_f_fit(int w, int d, double value);
 
 class Report;

@@ -57,7 +57,9 @@ TEST(FieldFormat, FitDropsDecimalsOnlyWhereTheValueIsTooWide) {
   } cases[] = {
       {5, 3, 0.101, "0.101"}, {5, 3, -0.081, "-.081"}, {5, 3, -1.0, "-1.00"},
       {5, 3, 40.0, "40.00"},  {5, 3, 1500.4, "1500."}, {5, 1, 340.0, "340.0"},
-      {5, 1, 2.5e5, "*****"},  // beyond even F5.0
+      // Beyond even Fw.0: the exponent form, widened to hold one digit.
+      {5, 1, 2.6e5, ".3E+06"}, {5, 3, -2.6e5, "-.3E+06"}, {6, 3, 5.0e6, ".5E+07"},
+      {8, 3, 1.5e9, ".150E+10"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(format_f_fit(c.w, c.d, c.value), c.expected) << c.value;
