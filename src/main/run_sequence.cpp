@@ -314,6 +314,34 @@ void check_surface_albedo(int brdf_model, float albedo) {
   throw InputError(buf);
 }
 
+// Nor can it reflect less than nothing: a BRDF model whose parameters make
+// it negative in the observation direction, or on average over the sky light
+// it couples (Walthall's polynomial can), gives a negative signal.
+void check_brdf_not_negative(const Run& run) {
+  const RunConfig& c = run.cfg;
+  auto refuse = [&](const char* what, float value, const std::string& where) {
+    char buf[400];
+    std::snprintf(buf, sizeof buf,
+                  "input error in record 12 (BRDF model): the parameters of BRDF model %d give "
+                  "a %s of %g%s: the surface would reflect less than nothing",
+                  c.brdf_model, what, static_cast<double>(value), where.c_str());
+    throw InputError(buf);
+  };
+  for (int l = c.first_step; l <= c.last_step; ++l) {
+    if (run.target_refl(l) < 0.0f) {
+      char at[40];
+      std::snprintf(at, sizeof at, " at %.4f um", static_cast<double>(wavelength_of_step(l)));
+      refuse("BRDF in the observation direction", run.target_refl(l), at);
+    }
+  }
+  if (run.bidirectional.robar < 0.0f) {
+    refuse("mean BRDF from the sky toward the view direction", run.bidirectional.robar, "");
+  }
+  if (run.bidirectional.ropbar < 0.0f) {
+    refuse("mean BRDF from the sun toward the sky", run.bidirectional.ropbar, "");
+  }
+}
+
 // A ground cannot reflect more polarized light than light: the user Q and U
 // of record 14 against the BRDF in the observation direction (the deck
 // reader checks a Lambertian ground against its reflectance).
@@ -435,6 +463,7 @@ void couple_bidirectional_ground(Run& run) {
     run.brdf_alb(l) = b.brdf_albedo;
     run.ropbar(l) = g.ropbar;
   }
+  check_brdf_not_negative(run);
 }
 
 }  // namespace
