@@ -125,10 +125,8 @@ BandResults spectral_loop(Run& run) {
     if (c.brdf_flag == 1) {
       // The sun's direct beam reaches the ground through the whole
       // atmosphere, whatever the sensor's height; only the view path lies
-      // below the sensor. Taken below the sensor, the beam of a plane or a
-      // ground sensor was too bright (1 on the ground) and the diffuse sun
-      // irradiance t_down - td_s too small or negative, which made the BRDF
-      // coupling subtract sky light (negative signals under thick aerosol).
+      // below the sensor. t_down is the whole column's, so t_down - td_s is
+      // the diffuse sky light at the ground (never negative).
       const float td_s = std::exp(-(ip.tau_ray + ip.tau_aer) / mu_s);
       const float td_v = std::exp(-tau_p / mu_v);
       const float tf_s = ip.t_down - td_s;
@@ -163,11 +161,10 @@ BandResults spectral_loop(Run& run) {
     }
 
     // Polarization.
-    // The ground's polarized reflectance comes by the direct paths alone: the
-    // sun's beam through the whole atmosphere and the view path below the
-    // sensor (one depth for a satellite). Taken below the sensor for both, the
-    // sun's beam of a ground sensor was 1, and the polarized signal could
-    // exceed the total one under thick aerosol.
+    // The ground's polarized reflectance reaches the sensor by the direct
+    // paths alone: the sun's beam through the whole atmosphere, the view path
+    // below the sensor (for a satellite both the whole column, in one
+    // exponential).
     const float td_2 = c.sensor_code == 4
                            ? std::exp(-tau_p * (1.0f / mu_v + 1.0f / mu_s))
                            : std::exp(-(ip.tau_ray + ip.tau_aer) / mu_s) * std::exp(-tau_p / mu_v);
