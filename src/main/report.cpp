@@ -41,7 +41,7 @@ int label_row(int code, int band_code) {
 
 void reflectance_line(Run& run, int code, const SpectralArray& refl) {
   const int row = label_row(code, run.cfg.band_code);
-  run.report.line().text("*").x(12).text(ground_labels[row - 1]).f(6, 3, band_average(run, refl)).tab(79).text("*");
+  run.report.line().text("*").x(12).text(ground_labels[row - 1]).f_fit(6, 3, band_average(run, refl)).tab(79).text("*");
 }
 
 void title_pair(Report& out, int column, const char* a, const char* b) {
@@ -333,7 +333,7 @@ void write_brdf(Run& run) {
   out.framed_empty();
   out.line().text("*").x(15).text(" brdf selected                    ").tab(79).text("*");
   out.line().text("*").x(15).text("     rodir    robar    ropbar    albedo ").tab(79).text("*");
-  out.line().text("*").x(15).f(9, 4, band_average(run, g.products.brdf_obs_spectrum)).x(1).f(9, 4, g.robar).x(1).f(9, 4, g.ropbar).x(1).f(9, 4, g.products.brdf_albedo).x(1).tab(79).text("*");
+  out.line().text("*").x(15).f_fit(9, 4, band_average(run, g.products.brdf_obs_spectrum)).x(1).f_fit(9, 4, g.robar).x(1).f_fit(9, 4, g.ropbar).x(1).f(9, 4, g.products.brdf_albedo).x(1).tab(79).text("*");
 }
 
 void write_ground(Run& run) {
@@ -517,10 +517,15 @@ void write_step_line(Run& run, const StepRow& s) {
   line.text("*");
   for (float v : {s.wl, s.tg_total, s.t_down, s.t_up, s.s_alb, s.r_atm}) line.f(6, 4, v).x(1);
   line.f(6, 1, s.swl).x(1);
-  for (float v : {s.r_target, s.sbor, s.sun_factor, s.toa_refl}) line.f(6, 4, v).x(1);
+  // A ground reflectance (a BRDF in the view direction) and the signal may
+  // outgrow F6.4: fewer decimals then.
+  for (float v : {s.r_target, s.sbor, s.sun_factor, s.toa_refl}) line.f_fit(6, 4, v).x(1);
   line.tab(79).text("*");
 }
 
+// The signal grows with the BRDF in the observation direction, which has no
+// upper bound (a glint, or a measured value): its lines print a large value
+// with fewer decimals rather than as asterisks, like the echoes of the deck.
 void write_results(Run& run, const BandResults& r) {
   Report& out = run.report;
   const RunConfig& c = run.cfg;
@@ -533,7 +538,7 @@ void write_results(Run& run, const BandResults& r) {
   };
 
   integrated_header();
-  out.line().text("*").x(6).text(" apparent reflectance ").f(10, 7, r.toa_refl).x(1).text(" appar. rad.(w/m2/sr/mic) ").f(8, 3, r.toa_rad).x(1).tab(79).text("*");
+  out.line().text("*").x(6).text(" apparent reflectance ").f_fit(10, 7, r.toa_refl).x(1).text(" appar. rad.(w/m2/sr/mic) ").f_fit(8, 3, r.toa_rad).x(1).tab(79).text("*");
   out.line().text("*").x(18).text(" total gaseous transmittance  ").f(5, 3, r.tg_global.total).tab(79).text("*");
   out.framed_empty();
   out.rule();
@@ -541,11 +546,11 @@ void write_results(Run& run, const BandResults& r) {
   out.framed_empty();
   out.line().text("*").x(24).text(" coupling aerosol -wv  :   ").tab(79).text("*");
   out.line().text("*").x(24).text(" --------------------      ").tab(79).text("*");
-  out.line().text("*").x(10).text(" wv above aerosol : ").f(7, 3, r.toa_refl_wv_above).x(4).text(" wv mixed with aerosol : ").f(7, 3, r.toa_refl_wv_mixed).x(1).tab(79).text("*");
-  out.line().text("*").x(22).text(" wv under aerosol : ").f(7, 3, r.toa_refl_wv_under).tab(79).text("*");
+  out.line().text("*").x(10).text(" wv above aerosol : ").f_fit(7, 3, r.toa_refl_wv_above).x(4).text(" wv mixed with aerosol : ").f_fit(7, 3, r.toa_refl_wv_mixed).x(1).tab(79).text("*");
+  out.line().text("*").x(22).text(" wv under aerosol : ").f_fit(7, 3, r.toa_refl_wv_under).tab(79).text("*");
 
   integrated_header();
-  out.line().text("*").x(6).text(" app. polarized refl. ").f(7, 4, r.pol_refl).x(3).text(" app. pol. rad. (w/m2/sr/mic) ").f(8, 3, r.pol_rad).x(1).tab(79).text("*");
+  out.line().text("*").x(6).text(" app. polarized refl. ").f_fit(7, 4, r.pol_refl).x(3).text(" app. pol. rad. (w/m2/sr/mic) ").f_fit(8, 3, r.pol_rad).x(1).tab(79).text("*");
   out.line().text("*").x(12).text(" direction of the plane of polarization").f(6, 2, r.pol_direction).tab(79).text("*");
   out.line().text("*").x(18).text(" total polarization ratio     ").f(5, 3, r.pol_ratio).tab(79).text("*");
   out.framed_empty();
@@ -555,7 +560,7 @@ void write_results(Run& run, const BandResults& r) {
   const char* bg = inhomogeneous ? "environment" : "background ";
   const char* pix = inhomogeneous ? "target" : "pixel ";
   auto three = [&out](float a, float b, float cc) {
-    out.line().text("*").x(10).f(10, 3, a).x(10).f(10, 3, b).x(10).f(10, 3, cc).tab(79).text("*");
+    out.line().text("*").x(10).f_fit(10, 3, a).x(10).f_fit(10, 3, b).x(10).f_fit(10, 3, cc).tab(79).text("*");
   };
   out.framed_empty();
   out.line().text("*").x(24).text(" int. normalized  values  of  : ").tab(79).text("*");

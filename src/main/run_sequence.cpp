@@ -342,6 +342,37 @@ void check_brdf_not_negative(const Run& run) {
   }
 }
 
+// The measured tables of model 0 come without a model that conserves energy:
+// the light a table reflects over the hemisphere (its BRDF averaged with the
+// cosine over the downward half of the direction grid) is at most the light
+// it receives, with the margin of the spherical albedo for the quadrature.
+void check_measured_brdf_tables(const Run& run) {
+  const BrdfProducts& b = run.bidirectional.products;
+  auto check = [&](const BrdfTable& t, const char* which) {
+    float reflected = 0.0f, received = 0.0f;
+    for (int k = 1; k <= az_count; ++k) {
+      float a = 0.0f, n = 0.0f;
+      for (int j = 1; j <= half_count - 1; ++j) {
+        a += t(j, k) * run.dir_grid(j) * run.cos_weights(j);
+        n += run.dir_grid(j) * run.cos_weights(j);
+      }
+      reflected += a * run.az_weights(k);
+      received += n * run.az_weights(k);
+    }
+    const float fraction = reflected / received;
+    if (fraction <= 1.0001f) return;
+    char buf[400];
+    std::snprintf(buf, sizeof buf,
+                  "input error in record 12 (BRDF model): the measured BRDF for %s incidence "
+                  "reflects %g of the light it receives over the hemisphere: the surface would "
+                  "reflect more light than it receives",
+                  which, static_cast<double>(fraction));
+    throw InputError(buf);
+  };
+  check(b.brdf_sun_grid, "sun");
+  check(b.brdf_view_grid, "view");
+}
+
 // A ground cannot reflect more polarized light than light: the user Q and U
 // of record 14 against the BRDF in the observation direction (the deck
 // reader checks a Lambertian ground against its reflectance).
@@ -427,6 +458,7 @@ void couple_bidirectional_ground(Run& run) {
                              run.user_grid_az, &run.report);
   const BrdfProducts& b = g.products;
   check_surface_albedo(c.brdf_model, b.brdf_albedo);
+  if (c.brdf_model == 0) check_measured_brdf_tables(run);
 
   // Sky radiance arriving at the ground weighted by the BRDF toward the other
   // direction, over the downward half of the grid; the norms are the same

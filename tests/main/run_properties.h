@@ -93,7 +93,10 @@ inline std::vector<std::string> run_property_violations(const Result& r) {
   }
   // The polarized part of the signal cannot exceed the signal.
   within("the total polarization ratio", v.polarization_ratio, 0, 1);
-  within("the apparent radiance", v.apparent_radiance_w_m2_sr_um, 0, 1e6);
+  // About the radiance of the sun's disk at most: 3.0e7 W/m2/sr/um at its
+  // brightest wavelength (2057 W/m2/um over 6.79e-5 sr), with a margin for
+  // the sun's distance through the year.
+  within("the apparent radiance", v.apparent_radiance_w_m2_sr_um, 0, 3.5e7);
   return out;
 }
 
