@@ -6,37 +6,21 @@
 // hang or a runaway allocation is a finding.
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <sstream>
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "main/deck_reader.h"
-#include "main/run.h"
 #include "main/run_sequence.h"
 
-namespace {
-
-dov::fuzz::ScratchFolder* scratch = nullptr;
-
-}  // namespace
-
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  dov::fuzz::make_paths_absolute(argc, argv);
-  scratch = new dov::fuzz::ScratchFolder;
+  dov::fuzz::start_harness(argc, argv);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t size) {
   std::istringstream in(dov::fuzz::deck_of(data, size));
-  std::ostringstream report;
-  auto run = std::make_unique<dov::Run>(report);
-  run->threads = 1;
-  run->bounds = dov::fuzz::fuzz_bounds;
-  dov::startup(*run);
-  dov::DeckReader reader(in);
   try {
-    dov::read_and_prepare(*run, reader, /*atmospheric_functions=*/false);
+    dov::fuzz::read_deck_stages(in);
   } catch (const dov::InputError& e) {
     const std::string m = e.what();
     if (m.rfind("input error", 0) != 0 || m.find('\n') != std::string::npos) {
@@ -46,6 +30,6 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     }
   } catch (const dov::ModelStop&) {
   }
-  scratch->restore();
+  dov::fuzz::harness_scratch->restore();
   return 0;
 }

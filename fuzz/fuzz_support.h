@@ -44,6 +44,19 @@ inline std::string deck_of(const unsigned char* data, std::size_t size) {
   return deck;
 }
 
+// Reads a deck through the deck stages of a run (the aerosol and ground
+// models, without the atmospheric functions) on one thread under the caps;
+// false where the deck stops the run. Input errors and model stops propagate.
+inline bool read_deck_stages(std::istream& deck) {
+  std::ostringstream report;
+  auto run = std::make_unique<Run>(report);
+  run->threads = 1;
+  run->bounds = fuzz_bounds;
+  startup(*run);
+  DeckReader reader(deck);
+  return read_and_prepare(*run, reader, /*atmospheric_functions=*/false);
+}
+
 inline std::string slurp(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
   std::ostringstream s;
@@ -92,13 +105,7 @@ class ScratchFolder {
     for (const char* deck :
          {"tests/golden/mie_lognormal_save.deck", "tests/decks/mie_save_small.deck"}) {
       std::istringstream in(slurp(src / deck));
-      std::ostringstream report;
-      auto run = std::make_unique<Run>(report);
-      run->threads = 1;
-      run->bounds = fuzz_bounds;
-      startup(*run);
-      DeckReader reader(in);
-      if (!read_and_prepare(*run, reader, /*atmospheric_functions=*/false)) {
+      if (!read_deck_stages(in)) {
         std::fprintf(stderr, "dov fuzzer: %s stopped\n", deck);
         std::abort();
       }
@@ -136,5 +143,16 @@ class ScratchFolder {
   std::filesystem::path path_;
   std::map<std::string, std::string> kept_;
 };
+
+// The scratch folder of a harness, made by start_harness at its
+// initialisation and restored after each input.
+inline ScratchFolder* harness_scratch = nullptr;
+
+// What each harness's LLVMFuzzerInitialize does: the command line's paths
+// made absolute, then the scratch folder made and entered.
+inline void start_harness(int* argc, char*** argv) {
+  make_paths_absolute(argc, argv);
+  harness_scratch = new ScratchFolder;
+}
 
 }  // namespace dov::fuzz

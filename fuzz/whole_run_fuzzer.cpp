@@ -12,15 +12,8 @@
 #include "fuzz/fuzz_support.h"
 #include "tests/main/run_properties.h"
 
-namespace {
-
-dov::fuzz::ScratchFolder* scratch = nullptr;
-
-}  // namespace
-
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  dov::fuzz::make_paths_absolute(argc, argv);
-  scratch = new dov::fuzz::ScratchFolder;
+  dov::fuzz::start_harness(argc, argv);
   return 0;
 }
 
@@ -35,6 +28,6 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     for (const std::string& v : violations) std::fprintf(stderr, "  violation: %s\n", v.c_str());
     std::abort();
   }
-  scratch->restore();
+  dov::fuzz::harness_scratch->restore();
   return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -295,6 +296,18 @@ void atmospheric_functions_of_band(Run& run) {
   }
 }
 
+// The refusal of a BRDF that no surface has (record 12), with the number
+// formatted by %g into its text.
+[[noreturn]] void refuse_brdf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void refuse_brdf(const char* format, ...) {
+  char buf[400];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(buf, sizeof buf, format, args);
+  va_end(args);
+  throw InputError(std::string("input error in record 12 (BRDF model): ") + buf);
+}
+
 // A surface reflects at most the light it receives: a BRDF whose albedo (the
 // spherical albedo of the model, or the measured one of model 0) exceeds 1
 // or is negative is no surface. Some models give it for parameters within
@@ -305,13 +318,11 @@ void atmospheric_functions_of_band(Run& run) {
 // of 1 everywhere) with the rounding of its quadrature.
 void check_surface_albedo(int brdf_model, float albedo) {
   if (albedo >= 0.0f && albedo <= 1.0001f) return;
-  char buf[300];
-  std::snprintf(buf, sizeof buf,
-                "input error in record 12 (BRDF model): the parameters of BRDF model %d give a "
-                "surface albedo of %g, outside 0..1: the surface would reflect %s",
-                brdf_model, static_cast<double>(albedo),
-                albedo > 1.0f ? "more light than it receives" : "less than nothing");
-  throw InputError(buf);
+  refuse_brdf(
+      "the parameters of BRDF model %d give a surface albedo of %g, outside 0..1: the surface "
+      "would reflect %s",
+      brdf_model, static_cast<double>(albedo),
+      albedo > 1.0f ? "more light than it receives" : "less than nothing");
 }
 
 // Nor can it reflect less than nothing: a BRDF model whose parameters make
@@ -319,26 +330,25 @@ void check_surface_albedo(int brdf_model, float albedo) {
 // it couples (Walthall's polynomial can), gives a negative signal.
 void check_brdf_not_negative(const Run& run) {
   const RunConfig& c = run.cfg;
-  auto refuse = [&](const char* what, float value, const std::string& where) {
-    char buf[400];
-    std::snprintf(buf, sizeof buf,
-                  "input error in record 12 (BRDF model): the parameters of BRDF model %d give "
-                  "a %s of %g%s: the surface would reflect less than nothing",
-                  c.brdf_model, what, static_cast<double>(value), where.c_str());
-    throw InputError(buf);
-  };
+  const char* const text =
+      "the parameters of BRDF model %d give a %s of %g%s: the surface would reflect less than "
+      "nothing";
   for (int l = c.first_step; l <= c.last_step; ++l) {
     if (run.target_refl(l) < 0.0f) {
       char at[40];
       std::snprintf(at, sizeof at, " at %.4f um", static_cast<double>(wavelength_of_step(l)));
-      refuse("BRDF in the observation direction", run.target_refl(l), at);
+      refuse_brdf(text, c.brdf_model, "BRDF in the observation direction",
+                  static_cast<double>(run.target_refl(l)), at);
     }
   }
-  if (run.bidirectional.robar < 0.0f) {
-    refuse("mean BRDF from the sky toward the view direction", run.bidirectional.robar, "");
+  const BidirectionalGround& g = run.bidirectional;
+  if (g.robar < 0.0f) {
+    refuse_brdf(text, c.brdf_model, "mean BRDF from the sky toward the view direction",
+                static_cast<double>(g.robar), "");
   }
-  if (run.bidirectional.ropbar < 0.0f) {
-    refuse("mean BRDF from the sun toward the sky", run.bidirectional.ropbar, "");
+  if (g.ropbar < 0.0f) {
+    refuse_brdf(text, c.brdf_model, "mean BRDF from the sun toward the sky",
+                static_cast<double>(g.ropbar), "");
   }
 }
 
@@ -361,13 +371,10 @@ void check_measured_brdf_tables(const Run& run) {
     }
     const float fraction = reflected / received;
     if (fraction <= 1.0001f) return;
-    char buf[400];
-    std::snprintf(buf, sizeof buf,
-                  "input error in record 12 (BRDF model): the measured BRDF for %s incidence "
-                  "reflects %g of the light it receives over the hemisphere: the surface would "
-                  "reflect more light than it receives",
-                  which, static_cast<double>(fraction));
-    throw InputError(buf);
+    refuse_brdf(
+        "the measured BRDF for %s incidence reflects %g of the light it receives over the "
+        "hemisphere: the surface would reflect more light than it receives",
+        which, static_cast<double>(fraction));
   };
   check(b.brdf_sun_grid, "sun");
   check(b.brdf_view_grid, "view");
