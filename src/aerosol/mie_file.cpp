@@ -324,7 +324,8 @@ void write_mie_file(const std::string& path, const PhaseGrid& grid, const WlArra
 
   std::string tmp;
   auto fail = [&](const std::string& why) {
-    throw InputError("the aerosol results file " + shown(path) + " cannot be written: " + why);
+    throw InputError("input error: the aerosol results file " + shown(path) +
+                     " cannot be written: " + why);
   };
   // A new file of its own: O_EXCL refuses a name that exists (a leftover of a
   // killed run, or a link planted there); another name is drawn then.

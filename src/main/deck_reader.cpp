@@ -47,6 +47,20 @@ float molecular_visibility(float pressure_mb, float temperature_k) {
   return 3.912f / extinction;
 }
 
+// A NUL byte cannot be part of a file name: the system would take the name as
+// ending there and open another file than the one the deck names.
+std::string DeckReader::read_file_name() {
+  std::string line = tok_.read_line(file_name_columns);
+  const std::size_t n = static_cast<std::size_t>(name_length(line));
+  const std::size_t nul = line.find('\0');
+  if (nul < n) {
+    tok_.fail("file name must not hold a NUL byte, found one at column " +
+                  std::to_string(nul + 1),
+              "file name");
+  }
+  return line;
+}
+
 // Codes above 4 have no built-in spectrum: the ground would be black.
 void DeckReader::check_ground_code(int code, const char* what) {
   if (code <= 4) return;
@@ -397,7 +411,7 @@ void DeckReader::read_aerosol_model(Run& run) {
     }
     case 12:
       tok_.begin_record("4", "aerosol model file name");
-      c.mie_file = tok_.read_line(file_name_columns);
+      c.mie_file = read_file_name();
       break;
     default:  // 1 (continental), and codes without a model of their own
       set_fractions(0.70f, 0.29f, 0.0f, 0.01f);
@@ -414,7 +428,7 @@ void DeckReader::read_aerosol_model(Run& run) {
     c.save_flag = tok_.read_int("save flag");
     if (c.save_flag == 1) {
       tok_.begin_record("4", "file name of the Mie results");
-      c.mie_file_base = tok_.read_line(file_name_columns);
+      c.mie_file_base = read_file_name();
     }
     std::string name =
         c.mie_file_base.substr(0, static_cast<std::size_t>(name_length(c.mie_file_base)));

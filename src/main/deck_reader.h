@@ -44,6 +44,9 @@ class DeckReader {
   void read_step_values(SpectralArray& values, int first, int last, const char* what);
   void read_refractive_indices(MieIn& mie, int dist);
   float read_reflectance();  // one Lambertian reflectance, 0..1
+  // A file name line of record 4, blank-padded to its columns; the name ends
+  // at its first blank and may not hold a NUL byte.
+  std::string read_file_name();
   void check_ground_code(int code, const char* what);  // a reflectance code with a meaning
   void check_date(int month, int day);
   void check_position(const Run& run);

@@ -168,6 +168,19 @@ const DeckCase kDecks[] = {
        EXPECT_EQ(slurp(f / "kept.mie"), kEarlier);
        EXPECT_EQ(f.names(), std::set<std::string>{"kept.mie"});
      }},
+    // A file name cut at a NUL byte would name another file (fuzzing finding).
+    {"mie_save_name_with_nul",
+     nothing,
+     2,
+     {"record 4 (file name of the Mie results) at deck line 10",
+      "file name must not hold a NUL byte, found one at column 6"},
+     [](const Folder& f) { EXPECT_TRUE(f.names().empty()); }},
+    {"mie_save_into_missing_folder",
+     nothing,
+     2,
+     {"input error: the aerosol results file \"missing/small.mie\" cannot be written",
+      "No such file or directory"},
+     [](const Folder& f) { EXPECT_TRUE(f.names().empty()); }},
     // Fuzzing findings: values without meaning, or that made a model give a
     // wrong result, refused where their record gives them.
     {"user_profile_ozone_column_344",
