@@ -668,8 +668,8 @@ void DeckReader::read_brdf_model(Run& run) {
       b.brdf_albedo = tok_.read_real("brdf_albedo");
       tok_.begin_record("12", "measured BRDF in the observation direction");
       b.brdf_obs = tok_.read_real("brdf_obs");
-      if (b.brdf_obs > max_measured_brdf) {
-        tok_.fail("brdf_obs must be at most " + num(max_measured_brdf) +
+      if (b.brdf_obs > max_brdf) {
+        tok_.fail("brdf_obs must be at most " + num(max_brdf) +
                   ": no surface in sunlight looks brighter than the sun; found " +
                   num(b.brdf_obs));
       }

@@ -58,12 +58,12 @@ class DeckReader {
 
 // Largest value of a user filter (record 8): a relative response, in any unit.
 inline constexpr float max_filter_value = 1.0e30f;
-// Largest BRDF (reflectance factor) of a measured ground in the observation
-// direction (record 12, model 0): a surface lit by the sun looks at most as
-// bright as the sun itself, a reflectance factor of pi / (the sun's solid
-// angle) = (distance / solar radius)^2, 47,800 at aphelion (1.521e8 km over
-// 6.957e5 km).
-inline constexpr float max_measured_brdf = 47800.0f;
+// Largest BRDF (reflectance factor) of a ground in the observation direction
+// (record 12: the measured value of model 0, and what any model computes): a
+// surface lit by the sun looks at most as bright as the sun itself, a
+// reflectance factor of pi / (the sun's solid angle) = (distance / solar
+// radius)^2, 47,800 at aphelion (1.521e8 km over 6.957e5 km).
+inline constexpr float max_brdf = 47800.0f;
 // Largest target radius of an inhomogeneous ground (record 9a), km.
 inline constexpr float max_target_radius = 6371.0f;
 // Largest real and imaginary refractive index of a Mie aerosol (record 4).

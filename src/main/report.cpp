@@ -222,7 +222,7 @@ void write_surface_polarization(Run& run) {
   out.framed_empty();
   const float rop = std::sqrt(c.surf_q * c.surf_q + c.surf_u * c.surf_u);
   const float chi = std::atan2(c.surf_u, c.surf_q) * 180.0f / pi * 0.5f;
-  out.line().text("*").text(" Surface Polarization Q,U,Rop,Chi   ").f_fit(8, 5, c.surf_q).x(1).f_fit(8, 5, c.surf_u).x(1).f(8, 5, rop).x(1).f(8, 2, chi).x(1).tab(79).text("*");
+  out.line().text("*").text(" Surface Polarization Q,U,Rop,Chi   ").f_fit(8, 5, c.surf_q).x(1).f_fit(8, 5, c.surf_u).x(1).f_fit(8, 5, rop).x(1).f(8, 2, chi).x(1).tab(79).text("*");
   out.framed_empty();
 }
 
@@ -294,7 +294,7 @@ void write_brdf(Run& run) {
       out.line().text("*").x(16).text("wind speed [m/s] :").f_fit(5, 1, b.wind_speed).x(2).text("azimuth of the wind [deg] :").f_fit(8, 2, b.wind_azimuth).tab(79).text("*");
       out.line().text("*").x(16).text("salinity [ppt] :").f_fit(5, 1, b.salinity).x(4).text("pigment conc. [mg/m3] :").f_fit(6, 2, b.pigment).tab(79).text("*");
       out.line().text("*").x(6).text(" water reflectance components:          ").tab(79).text("*");
-      out.line().text("*").x(6).text(" Foam:    ").x(1).f(10, 5, band_average(run, g.products.foam)).x(1).text(" Water:   ").x(1).f(10, 5, band_average(run, g.products.water)).x(1).text(" Glint:   ").x(1).f(10, 5, band_average(run, g.products.glint)).x(1).tab(79).text("*");
+      out.line().text("*").x(6).text(" Foam:    ").x(1).f_fit(10, 5, band_average(run, g.products.foam)).x(1).text(" Water:   ").x(1).f_fit(10, 5, band_average(run, g.products.water)).x(1).text(" Glint:   ").x(1).f_fit(10, 5, band_average(run, g.products.glint)).x(1).tab(79).text("*");
       break;
     case 7: {
       out.line().text("*").x(15).text(" Iaquinta and Pinty BRDF model selected ").tab(79).text("*");

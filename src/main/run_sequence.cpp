@@ -318,6 +318,14 @@ void refuse_brdf(const char* format, ...) {
 // of 1 everywhere) with the rounding of its quadrature.
 void check_surface_albedo(int brdf_model, float albedo) {
   if (albedo >= 0.0f && albedo <= 1.0001f) return;
+  if (std::isnan(albedo)) {
+    // A glint of a wind of 1e-20 m/s: slopes so narrow that the model's
+    // probabilities are 0 times infinity.
+    refuse_brdf(
+        "the parameters of BRDF model %d give a surface albedo that is not a number: they lie "
+        "where the model cannot be computed",
+        brdf_model);
+  }
   refuse_brdf(
       "the parameters of BRDF model %d give a surface albedo of %g, outside 0..1: the surface "
       "would reflect %s",
@@ -327,19 +335,30 @@ void check_surface_albedo(int brdf_model, float albedo) {
 
 // Nor can it reflect less than nothing: a BRDF model whose parameters make
 // it negative in the observation direction, or on average over the sky light
-// it couples (Walthall's polynomial can), gives a negative signal.
-void check_brdf_not_negative(const Run& run) {
+// it couples (Walthall's polynomial can), gives a negative signal. Nor can it
+// look brighter than the sun in the observation direction.
+void check_brdf_bounds(const Run& run) {
   const RunConfig& c = run.cfg;
   const char* const text =
       "the parameters of BRDF model %d give a %s of %g%s: the surface would reflect less than "
       "nothing";
   for (int l = c.first_step; l <= c.last_step; ++l) {
-    if (run.target_refl(l) < 0.0f) {
-      char at[40];
-      std::snprintf(at, sizeof at, " at %.4f um", static_cast<double>(wavelength_of_step(l)));
+    const float r = run.target_refl(l);
+    if (r >= 0.0f && r <= max_brdf) continue;
+    char at[40];
+    std::snprintf(at, sizeof at, " at %.4f um", static_cast<double>(wavelength_of_step(l)));
+    if (r < 0.0f) {
       refuse_brdf(text, c.brdf_model, "BRDF in the observation direction",
-                  static_cast<double>(run.target_refl(l)), at);
+                  static_cast<double>(r), at);
     }
+    // Above the sun's own brightness, or not a number: a glint of a nearly
+    // calm sea (a wind of 1e-9 m/s gave 346,000 in the specular direction)
+    // is a mirror image of the sun that the model, with a sun of no size,
+    // makes ever brighter as the slopes narrow.
+    refuse_brdf(
+        "the parameters of BRDF model %d give a BRDF in the observation direction of %g%s, "
+        "brighter than the sun's disk (at most %g)",
+        c.brdf_model, static_cast<double>(r), at, static_cast<double>(max_brdf));
   }
   const BidirectionalGround& g = run.bidirectional;
   if (g.robar < 0.0f) {
@@ -502,7 +521,7 @@ void couple_bidirectional_ground(Run& run) {
     run.brdf_alb(l) = b.brdf_albedo;
     run.ropbar(l) = g.ropbar;
   }
-  check_brdf_not_negative(run);
+  check_brdf_bounds(run);
 }
 
 }  // namespace

@@ -71,6 +71,7 @@ BandResults spectral_loop(Run& run) {
 
   std::vector<StepRow> steps;
   if (c.band_code == -2) write_step_header(run);
+  const float surface_rop = std::sqrt(c.surf_q * c.surf_q + c.surf_u * c.surf_u);
 
   for (int l = c.first_step; l <= c.last_step; ++l) {
     float sbor = run.dovi_ffu.filter(l);
@@ -168,10 +169,22 @@ BandResults spectral_loop(Run& run) {
     const float td_2 = c.sensor_code == 4
                            ? std::exp(-tau_p * (1.0f / mu_v + 1.0f / mu_s))
                            : std::exp(-(ip.tau_ray + ip.tau_aer) / mu_s) * std::exp(-tau_p / mu_v);
+    // A ground cannot reflect more polarized light than light. The vegetation
+    // and glint models give Q and U apart from the ground's reflectance (the
+    // vegetation model at grazing angles, or a glint of another wind than the
+    // ocean's, exceeds it): there they are held within the reflectance in the
+    // view direction, a degree of polarization of 100 %. The user's Q and U
+    // are refused beyond it instead, so they are never scaled.
+    float surf_q = c.surf_q, surf_u = c.surf_u;
+    if (surface_rop > r_target) {
+      const float scale = r_target > 0.0f ? r_target / surface_rop : 0.0f;
+      surf_q = c.surf_q * scale;
+      surf_u = c.surf_u * scale;
+    }
     const float q_app =
-        (ip.q_mix - ip.q_ray) * tg_half_h2o + ip.q_ray * tg_no_h2o + tg_total * c.surf_q * td_2;
+        (ip.q_mix - ip.q_ray) * tg_half_h2o + ip.q_ray * tg_no_h2o + tg_total * surf_q * td_2;
     const float u_app =
-        (ip.u_mix - ip.u_ray) * tg_half_h2o + ip.u_ray * tg_no_h2o + tg_total * c.surf_u * td_2;
+        (ip.u_mix - ip.u_ray) * tg_half_h2o + ip.u_ray * tg_no_h2o + tg_total * surf_u * td_2;
     fs.q_rad += mu_s * swl * q_app / pi * (sbor * step);
     fs.u_rad += mu_s * swl * u_app / pi * (sbor * step);
     fs.q_refl += q_app * (sbor * step);
