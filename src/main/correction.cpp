@@ -86,12 +86,13 @@ void write_correction(Report& out, const Correction& c) {
   out.rule();
   out.line().text("*").x(23).text(" atmospheric correction result ").tab(79).text("*");
   out.line().text("*").x(23).text(" ----------------------------- ").tab(79).text("*");
-  out.line().text("*").x(6).text(" input apparent reflectance            :").x(1).f(8, 3, c.rho_app).tab(79).text("*");
-  out.line().text("*").x(6).text(" measured radiance [w/m2/sr/mic]       :").x(1).f(8, 3, c.rad_app).tab(79).text("*");
+  out.line().text("*").x(6).text(" input apparent reflectance            :").x(1).f_fit(8, 3, c.rho_app).tab(79).text("*");
+  out.line().text("*").x(6).text(" measured radiance [w/m2/sr/mic]       :").x(1).f_fit(8, 3, c.rad_app).tab(79).text("*");
   out.line().text("*").x(6).text(" atmospherically corrected reflectance  ").tab(79).text("*");
-  out.line().text("*").x(6).text(" Lambertian case :  ").x(1).f(10, 5, c.acr_lamb).tab(79).text("*");
-  out.line().text("*").x(6).text(" BRDF       case :  ").x(1).f(10, 5, c.acr_brdf).tab(79).text("*");
-  out.line().text("*").x(6).text(" coefficients xa xb xc            :").x(1).f(10, 8, c.xa).x(1).f(10, 8, c.xb).x(1).f(10, 8, c.xc).x(1).tab(79).text("*");
+  out.line().text("*").x(6).text(" Lambertian case :  ").x(1).f_fit(10, 5, c.acr_lamb).tab(79).text("*");
+  out.line().text("*").x(6).text(" BRDF       case :  ").x(1).f_fit(10, 5, c.acr_brdf).tab(79).text("*");
+  // Coefficients of a grazing view (xb of 20 and more) keep their field with fewer decimals.
+  out.line().text("*").x(6).text(" coefficients xa xb xc            :").x(1).f_fit(10, 8, c.xa).x(1).f_fit(10, 8, c.xb).x(1).f_fit(10, 8, c.xc).x(1).tab(79).text("*");
   out.line().text("*").x(6).text(" y=xa*(measured radiance)-xb;  acr=y/(1.+xc*y)").tab(79).text("*");
   out.rule();
 }

@@ -496,7 +496,9 @@ namespace {
 
 void table_row(Report& out, const char* label, float a, float b, float c, int d = 5) {
   const int w = 8;
-  out.line().text("*").x(6).a(20, label).tab(32).f(w, d, a).tab(47).f(w, d, b).tab(62).f(w, d, c).tab(79).text("*");
+  // Grazing sun and view (89.5 degrees) give path reflectances of 20 and a
+  // forward-peaked aerosol phase function of thousands: fewer decimals then.
+  out.line().text("*").x(6).a(20, label).tab(32).f_fit(w, d, a).tab(47).f_fit(w, d, b).tab(62).f_fit(w, d, c).tab(79).text("*");
 }
 
 void table_row(Report& out, const char* label, const RayAerTot& v, int d = 5) {
@@ -515,10 +517,10 @@ void write_step_header(Run& run) {
 void write_step_line(Run& run, const StepRow& s) {
   auto line = run.report.line();
   line.text("*");
-  for (float v : {s.wl, s.tg_total, s.t_down, s.t_up, s.s_alb, s.r_atm}) line.f(6, 4, v).x(1);
-  line.f(6, 1, s.swl).x(1);
-  // A ground reflectance (a BRDF in the view direction) and the signal may
-  // outgrow F6.4: fewer decimals then.
+  // A path reflectance at grazing angles, a ground reflectance (a BRDF in the
+  // view direction) and the signal may outgrow F6.4: fewer decimals then.
+  for (float v : {s.wl, s.tg_total, s.t_down, s.t_up, s.s_alb, s.r_atm}) line.f_fit(6, 4, v).x(1);
+  line.f_fit(6, 1, s.swl).x(1);
   for (float v : {s.r_target, s.sbor, s.sun_factor, s.toa_refl}) line.f_fit(6, 4, v).x(1);
   line.tab(79).text("*");
 }

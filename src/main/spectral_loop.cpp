@@ -343,6 +343,13 @@ BandResults spectral_loop(Run& run) {
   r.pol_rad = std::sqrt(q_rad * q_rad + u_rad * u_rad);
   r.pol_direction = std::atan2(u_refl, q_refl) * 180.0f / 3.14159f * 0.5f;
   r.pol_ratio = r.toa_refl != 0.0f ? r.pol_refl / r.toa_refl : 0.0f;
+  // The polarized reflectance is a filter-weighted band average, the apparent
+  // reflectance a solar-weighted one. Where the gases' transmittance varies
+  // steeply over the band and the paths are long (sun and view at 89.5
+  // degrees in an ozone band), the two averages part and their ratio exceeds
+  // 1, which no light can have. There the ratio is that of the radiances,
+  // which share their weights and cannot exceed 1.
+  if (r.pol_ratio > 1.0f && r.toa_rad > 0.0f) r.pol_ratio = r.pol_rad / r.toa_rad;
   return r;
 }
 
