@@ -333,9 +333,13 @@ BandResults spectral_loop(Run& run) {
   r.primary_pol.aer = aerosol ? r.qph.aer / r.ph.aer : 0.0f;
   r.primary_pol.tot = r.qph.tot / r.ph.tot;
   // A sensor at the ground sees no path reflectance: no degree of polarization.
-  r.pol_degree.ray = r.rho.ray != 0.0f ? r.pol.ray * 100.0f / r.rho.ray : 0.0f;
-  r.pol_degree.aer = r.rho.aer != 0.0f ? r.pol.aer * 100.0f / r.rho.aer : 0.0f;
-  r.pol_degree.tot = r.rho.tot != 0.0f ? r.pol.tot * 100.0f / r.rho.tot : 0.0f;
+  // Nor is there one where the solver's path reflectance is below 0: the
+  // aerosol's alone can be, slightly, where its phase function expanded in a
+  // finite series rings below 0 (particles of several um seen in the
+  // backscatter, or a depth of 1e-4 at grazing angles).
+  r.pol_degree.ray = r.rho.ray > 0.0f ? r.pol.ray * 100.0f / r.rho.ray : 0.0f;
+  r.pol_degree.aer = r.rho.aer > 0.0f ? r.pol.aer * 100.0f / r.rho.aer : 0.0f;
+  r.pol_degree.tot = r.rho.tot > 0.0f ? r.pol.tot * 100.0f / r.rho.tot : 0.0f;
   r.pol_dir.ray = dirpopol(r.q.ray * mu_s, r.u.ray * mu_s);
   r.pol_dir.aer = dirpopol(r.q.aer * mu_s, r.u.aer * mu_s);
   r.pol_dir.tot = dirpopol(r.q.tot * mu_s, r.u.tot * mu_s);
