@@ -1,5 +1,7 @@
 #include "aerosol/aeroso.h"
 
+#include <cmath>
+#include <cstdio>
 #include <stdexcept>
 
 #include "aerosol/components.h"
@@ -40,6 +42,29 @@ ComponentCopy keep(const DoviAerbas& aerbas, int n_quad, ScatterPoint p) {
 // acc + v w in 64 bits, stored back in 32 bits.
 inline void add_weighted(float& acc, float v, double w) {
   acc = static_cast<float>(static_cast<double>(acc) + static_cast<double>(v) * w);
+}
+
+// The Mie series of a refractive index far from any particle's (a real part
+// of 0.01, say) can break down at some radii: a negative extinction, a
+// scattering above it. Such results have no meaning, and the run would carry
+// them into transmittances of 1e15; they are refused where they arise. The
+// margin of 1e-4 keeps the rounding of a particle that does not absorb.
+void check_mie_results(const WlArray& wl_disc, const DoviAer& aer) {
+  for (int l = 1; l <= n_wl_disc; ++l) {
+    const float ext = aer.aer_ext(l), ssa = aer.aer_ssa(l), g = aer.aer_asym(l);
+    const bool sound = std::isfinite(ext) && ext > 0.0f && ssa >= 0.0f && ssa <= 1.0001f &&
+                       g >= -1.0001f && g <= 1.0001f;
+    if (sound) continue;
+    char buf[400];
+    std::snprintf(buf, sizeof buf,
+                  "input error in record 4 (refractive indices): the Mie computation at %.4f um "
+                  "gives a relative extinction of %g, a single-scattering albedo of %g and an "
+                  "asymmetry factor of %g: its series cannot be computed for the refractive "
+                  "indices given there",
+                  static_cast<double>(wl_disc(l)), static_cast<double>(ext),
+                  static_cast<double>(ssa), static_cast<double>(g));
+    throw InputError(buf);
+  }
 }
 
 }  // namespace
@@ -168,6 +193,7 @@ AerosolMix aeroso(int aer_model, const MixFractions& mix_fractions, float cos_sc
     aer.aer_ext(l) = static_cast<float>(static_cast<double>(aer.aer_ext(l)) * norm_550);
     mix.rel_sca(l) = static_cast<float>(static_cast<double>(sca) * norm_550);
   }
+  if (aer_model >= 8) check_mie_results(wl_disc, aer);
   return mix;
 }
 

@@ -168,6 +168,14 @@ const DeckCase kDecks[] = {
        EXPECT_EQ(slurp(f / "kept.mie"), kEarlier);
        EXPECT_EQ(f.names(), std::set<std::string>{"kept.mie"});
      }},
+    // A Mie series broken by a refractive index far from any particle's
+    // (fuzzing finding: transmittances of 1e15 under the fuzzing caps).
+    {"mie_real_index_0_01",
+     nothing,
+     2,
+     {"record 4 (refractive indices)", "the Mie computation at 0.3500 um",
+      "its series cannot be computed for the refractive indices given there"},
+     nothing},
     // A file name cut at a NUL byte would name another file (fuzzing finding).
     {"mie_save_name_with_nul",
      nothing,
