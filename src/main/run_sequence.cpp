@@ -360,6 +360,26 @@ void check_brdf_bounds(const Run& run) {
         "brighter than the sun's disk (at most %g)",
         c.brdf_model, static_cast<double>(r), at, static_cast<double>(max_brdf));
   }
+  // A directional effect flag above 1 couples the ground as a Lambertian one
+  // of the BRDF's reflectance in the observation direction. A Lambertian
+  // ground reflects at most all it receives: above 1 (the ocean's glint gave
+  // 8.4), its multiple reflections with the sky diverge and the signal came
+  // out negative.
+  if (c.brdf_flag > 1) {
+    for (int l = c.first_step; l <= c.last_step; ++l) {
+      const float r = run.target_refl(l);
+      if (r <= 1.0f) continue;
+      char buf[400];
+      std::snprintf(buf, sizeof buf,
+                    "input error in record 10 (directional effect flag): flag %d couples the "
+                    "ground as a Lambertian one of its BRDF in the observation direction, %g at "
+                    "%.4f um, and a Lambertian reflectance must be at most 1 (flag 1 couples the "
+                    "BRDF itself)",
+                    c.brdf_flag, static_cast<double>(r),
+                    static_cast<double>(wavelength_of_step(l)));
+      throw InputError(buf);
+    }
+  }
   const BidirectionalGround& g = run.bidirectional;
   if (g.robar < 0.0f) {
     refuse_brdf(text, c.brdf_model, "mean BRDF from the sky toward the view direction",

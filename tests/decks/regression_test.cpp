@@ -249,6 +249,13 @@ const DeckCase kDecks[] = {
      {"record 12 (measured BRDF in the observation direction)", "brdf_obs must be at most 47800",
       "found 50000"},
      nothing},
+    {"brdf_flag_2_glint_above_1",
+     nothing,
+     2,
+     {"record 10 (directional effect flag)",
+      "flag 2 couples the ground as a Lambertian one of its BRDF in the observation direction, "
+      "8.55212 at 0.5550 um"},
+     nothing},
     {"ocean_near_calm_brighter_than_sun",
      nothing,
      2,
