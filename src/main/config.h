@@ -2,6 +2,8 @@
 // stage derives from them.
 #pragma once
 
+#include <cmath>
+
 #include <string>
 
 #include "surface/brdf_params.h"
@@ -102,5 +104,10 @@ struct RunConfig {
   float veg_fraction = 0;
   float wind_speed = 0, wind_azimuth = 0, wind_rel_azimuth = 0;
 };
+
+// The ground's polarized reflectance sqrt(surf_q^2 + surf_u^2) (record 14).
+inline float surface_rop(const RunConfig& c) {
+  return std::sqrt(c.surf_q * c.surf_q + c.surf_u * c.surf_u);
+}
 
 }  // namespace dov

@@ -877,7 +877,7 @@ void DeckReader::read_surface_polarization(Run& run) {
       c.surf_u = tok_.read_real("surf_u");
       // A Lambertian ground cannot reflect more polarized light than light.
       if (c.brdf_flag <= 0) {
-        const float rop = std::sqrt(c.surf_q * c.surf_q + c.surf_u * c.surf_u);
+        const float rop = surface_rop(c);
         for (int l = c.first_step; l <= c.last_step; ++l) {
           if (rop > run.target_refl(l)) {
             tok_.fail("the polarized reflectance sqrt(surf_q^2 + surf_u^2) = " + num(rop) +

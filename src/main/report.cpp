@@ -220,7 +220,7 @@ void write_surface_polarization(Run& run) {
       break;
   }
   out.framed_empty();
-  const float rop = std::sqrt(c.surf_q * c.surf_q + c.surf_u * c.surf_u);
+  const float rop = surface_rop(c);
   const float chi = std::atan2(c.surf_u, c.surf_q) * 180.0f / pi * 0.5f;
   out.line().text("*").text(" Surface Polarization Q,U,Rop,Chi   ").f_fit(8, 5, c.surf_q).x(1).f_fit(8, 5, c.surf_u).x(1).f_fit(8, 5, rop).x(1).f(8, 2, chi).x(1).tab(79).text("*");
   out.framed_empty();

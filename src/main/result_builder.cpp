@@ -180,7 +180,7 @@ SurfacePolarizationConditions surface_polarization_of(const Run& run) {
   }
   p.q = exact(c.surf_q);
   p.u = exact(c.surf_u);
-  p.polarized_reflectance = exact(std::sqrt(c.surf_q * c.surf_q + c.surf_u * c.surf_u));
+  p.polarized_reflectance = exact(surface_rop(c));
   p.direction_deg = exact(std::atan2(c.surf_u, c.surf_q) * 180.0f / pi * 0.5f);
   return p;
 }

@@ -296,17 +296,19 @@ void atmospheric_functions_of_band(Run& run) {
   }
 }
 
-// The refusal of a BRDF that no surface has (record 12), with the number
-// formatted by %g into its text.
-[[noreturn]] void refuse_brdf(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void refuse_brdf(const char* format, ...) {
+// The refusal of a ground that no surface is, at `record` ("12 (BRDF
+// model)"), with its numbers formatted into the text.
+[[noreturn]] void refuse_at(const char* record, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
+void refuse_at(const char* record, const char* format, ...) {
   char buf[400];
   va_list args;
   va_start(args, format);
   std::vsnprintf(buf, sizeof buf, format, args);
   va_end(args);
-  throw InputError(std::string("input error in record 12 (BRDF model): ") + buf);
+  throw InputError(std::string("input error in record ") + record + ": " + buf);
 }
+constexpr const char* brdf_record = "12 (BRDF model)";
 
 // A surface reflects at most the light it receives: a BRDF whose albedo (the
 // spherical albedo of the model, or the measured one of model 0) exceeds 1
@@ -321,12 +323,14 @@ void check_surface_albedo(int brdf_model, float albedo) {
   if (std::isnan(albedo)) {
     // A glint of a wind of 1e-20 m/s: slopes so narrow that the model's
     // probabilities are 0 times infinity.
-    refuse_brdf(
+    refuse_at(
+        brdf_record,
         "the parameters of BRDF model %d give a surface albedo that is not a number: they lie "
         "where the model cannot be computed",
         brdf_model);
   }
-  refuse_brdf(
+  refuse_at(
+      brdf_record,
       "the parameters of BRDF model %d give a surface albedo of %g, outside 0..1: the surface "
       "would reflect %s",
       brdf_model, static_cast<double>(albedo),
@@ -348,17 +352,17 @@ void check_brdf_bounds(const Run& run) {
     char at[40];
     std::snprintf(at, sizeof at, " at %.4f um", static_cast<double>(wavelength_of_step(l)));
     if (r < 0.0f) {
-      refuse_brdf(text, c.brdf_model, "BRDF in the observation direction",
-                  static_cast<double>(r), at);
+      refuse_at(brdf_record, text, c.brdf_model, "BRDF in the observation direction",
+                static_cast<double>(r), at);
     }
     // Above the sun's own brightness, or not a number: a glint of a nearly
     // calm sea (a wind of 1e-9 m/s gave 346,000 in the specular direction)
     // is a mirror image of the sun that the model, with a sun of no size,
     // makes ever brighter as the slopes narrow.
-    refuse_brdf(
-        "the parameters of BRDF model %d give a BRDF in the observation direction of %g%s, "
-        "brighter than the sun's disk (at most %g)",
-        c.brdf_model, static_cast<double>(r), at, static_cast<double>(max_brdf));
+    refuse_at(brdf_record,
+              "the parameters of BRDF model %d give a BRDF in the observation direction of %g%s, "
+              "brighter than the sun's disk (at most %g)",
+              c.brdf_model, static_cast<double>(r), at, static_cast<double>(max_brdf));
   }
   // A directional effect flag above 1 couples the ground as a Lambertian one
   // of the BRDF's reflectance in the observation direction. A Lambertian
@@ -369,25 +373,21 @@ void check_brdf_bounds(const Run& run) {
     for (int l = c.first_step; l <= c.last_step; ++l) {
       const float r = run.target_refl(l);
       if (r <= 1.0f) continue;
-      char buf[400];
-      std::snprintf(buf, sizeof buf,
-                    "input error in record 10 (directional effect flag): flag %d couples the "
-                    "ground as a Lambertian one of its BRDF in the observation direction, %g at "
-                    "%.4f um, and a Lambertian reflectance must be at most 1 (flag 1 couples the "
-                    "BRDF itself)",
-                    c.brdf_flag, static_cast<double>(r),
-                    static_cast<double>(wavelength_of_step(l)));
-      throw InputError(buf);
+      refuse_at("10 (directional effect flag)",
+                "flag %d couples the ground as a Lambertian one of its BRDF in the observation "
+                "direction, %g at %.4f um, and a Lambertian reflectance must be at most 1 (flag "
+                "1 couples the BRDF itself)",
+                c.brdf_flag, static_cast<double>(r), static_cast<double>(wavelength_of_step(l)));
     }
   }
   const BidirectionalGround& g = run.bidirectional;
   if (g.robar < 0.0f) {
-    refuse_brdf(text, c.brdf_model, "mean BRDF from the sky toward the view direction",
-                static_cast<double>(g.robar), "");
+    refuse_at(brdf_record, text, c.brdf_model, "mean BRDF from the sky toward the view direction",
+              static_cast<double>(g.robar), "");
   }
   if (g.ropbar < 0.0f) {
-    refuse_brdf(text, c.brdf_model, "mean BRDF from the sun toward the sky",
-                static_cast<double>(g.ropbar), "");
+    refuse_at(brdf_record, text, c.brdf_model, "mean BRDF from the sun toward the sky",
+              static_cast<double>(g.ropbar), "");
   }
 }
 
@@ -410,10 +410,10 @@ void check_measured_brdf_tables(const Run& run) {
     }
     const float fraction = reflected / received;
     if (fraction <= 1.0001f) return;
-    refuse_brdf(
-        "the measured BRDF for %s incidence reflects %g of the light it receives over the "
-        "hemisphere: the surface would reflect more light than it receives",
-        which, static_cast<double>(fraction));
+    refuse_at(brdf_record,
+              "the measured BRDF for %s incidence reflects %g of the light it receives over the "
+              "hemisphere: the surface would reflect more light than it receives",
+              which, static_cast<double>(fraction));
   };
   check(b.brdf_sun_grid, "sun");
   check(b.brdf_view_grid, "view");
@@ -424,16 +424,13 @@ void check_measured_brdf_tables(const Run& run) {
 // reader checks a Lambertian ground against its reflectance).
 void check_bidirectional_polarization(const Run& run) {
   const RunConfig& c = run.cfg;
-  const float rop = std::sqrt(c.surf_q * c.surf_q + c.surf_u * c.surf_u);
+  const float rop = surface_rop(c);
   for (int l = c.first_step; l <= c.last_step; ++l) {
     if (!(rop > run.target_refl(l))) continue;
-    char buf[400];
-    std::snprintf(buf, sizeof buf,
-                  "input error in record 14 (surface Q and U): the polarized reflectance "
-                  "sqrt(surf_q^2 + surf_u^2) = %g exceeds the BRDF in the observation direction, "
-                  "%g, at step %d (degree of polarization above 100 %%)",
-                  static_cast<double>(rop), static_cast<double>(run.target_refl(l)), l);
-    throw InputError(buf);
+    refuse_at("14 (surface Q and U)",
+              "the polarized reflectance sqrt(surf_q^2 + surf_u^2) = %g exceeds the BRDF in the "
+              "observation direction, %g, at step %d (degree of polarization above 100 %%)",
+              static_cast<double>(rop), static_cast<double>(run.target_refl(l)), l);
   }
 }
 

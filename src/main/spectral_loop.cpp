@@ -71,7 +71,7 @@ BandResults spectral_loop(Run& run) {
 
   std::vector<StepRow> steps;
   if (c.band_code == -2) write_step_header(run);
-  const float surface_rop = std::sqrt(c.surf_q * c.surf_q + c.surf_u * c.surf_u);
+  const float model_rop = surface_rop(c);
 
   for (int l = c.first_step; l <= c.last_step; ++l) {
     float sbor = run.dovi_ffu.filter(l);
@@ -176,8 +176,8 @@ BandResults spectral_loop(Run& run) {
     // view direction, a degree of polarization of 100 %. The user's Q and U
     // are refused beyond it instead, so they are never scaled.
     float surf_q = c.surf_q, surf_u = c.surf_u;
-    if (surface_rop > r_target) {
-      const float scale = r_target > 0.0f ? r_target / surface_rop : 0.0f;
+    if (model_rop > r_target) {
+      const float scale = r_target > 0.0f ? r_target / model_rop : 0.0f;
       surf_q = c.surf_q * scale;
       surf_u = c.surf_u * scale;
     }
