@@ -74,6 +74,9 @@ void write_tables(std::ostream& os, const PhaseGrid& grid, const WlArray& wl_dis
   }
 }
 
+// Every error about the results file is one of the record that names it.
+constexpr const char* record_4 = "input error in record 4 (file name of the Mie results): ";
+
 std::string temporary_beside(const std::string& path) {
   std::random_device rd;
   const unsigned long long tag = (static_cast<unsigned long long>(rd()) << 32) ^ rd();
@@ -95,6 +98,71 @@ struct Descriptor {
   }
 };
 
+// Writes all of `bytes` to `fd`: 0, or the errno of the failure.
+int write_all(int fd, const std::string& bytes) {
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+// The folder of `path`, for creating a file in it.
+std::string folder_of(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Writes `bytes` into a file that has no name until it is complete (an
+// unnamed file of the folder, O_TMPFILE), then gives it the name `path`:
+// linked there at once when the name is free, else linked under a fresh
+// temporary name and renamed over the old file, which readers see replaced
+// whole. A run killed while writing leaves nothing behind. False where the
+// file system or the system has no unnamed files (then nothing was done);
+// any other failure calls `fail`, which throws.
+template <typename Fail>
+bool write_unnamed_then_link(const std::string& path, const std::string& bytes, Fail fail) {
+#ifdef O_TMPFILE
+  Descriptor d;
+  d.fd = ::open(folder_of(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (d.fd < 0) {
+    if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return false;
+    fail("cannot create a file in its folder: " + system_error(errno));
+  }
+  if (const int err = write_all(d.fd, bytes); err != 0) {
+    fail("writing it failed: " + system_error(err));
+  }
+  // An unnamed file is given a name through its /proc link, which needs no
+  // privilege (linkat with AT_EMPTY_PATH does).
+  const std::string self = "/proc/self/fd/" + std::to_string(d.fd);
+  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+  if (errno != EEXIST) {
+    if (errno == ENOENT && ::access(self.c_str(), F_OK) != 0) return false;  // no /proc
+    fail(system_error(errno));
+  }
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    const std::string tmp = temporary_beside(path);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, tmp.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+      if (errno == EEXIST) continue;
+      fail("cannot link " + shown(tmp) + ": " + system_error(errno));
+    }
+    if (::rename(tmp.c_str(), path.c_str()) != 0) {
+      const int err = errno;
+      ::unlink(tmp.c_str());
+      fail(system_error(err));
+    }
+    return true;
+  }
+  fail("cannot link a temporary name beside it");
+#endif
+  return false;
+}
+
 // What a file that is not a regular file is.
 std::string kind_of(mode_t mode) {
   if (S_ISDIR(mode)) return "a folder";
@@ -111,7 +179,7 @@ std::string kind_of(mode_t mode) {
 // again through the descriptor in case it was replaced in between.
 std::string read_results_file(const std::string& path) {
   auto fail = [&](const std::string& why) {
-    throw InputError("input error: the aerosol results file " + shown(path) + " " + why);
+    throw InputError(std::string(record_4) + "the aerosol results file " + shown(path) + " " + why);
   };
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) fail("cannot be opened: " + system_error(errno));
@@ -195,6 +263,7 @@ class MieFileReader {
            " characters: this is not a results file");
     }
     line_.assign(data_, pos_, end - pos_);
+    terminated_ = end < data_.size();
     pos_ = end + 1;
     if (!line_.empty() && line_.back() == '\r') line_.pop_back();
     return line_;
@@ -206,14 +275,18 @@ class MieFileReader {
     const std::size_t from = static_cast<std::size_t>(skip);
     const std::string f =
         from < line_.size() ? line_.substr(from, static_cast<std::size_t>(width)) : "";
+    // Numbers are written right-justified in their columns: a last line
+    // without its line end that stops inside a field was cut in a number
+    // (a write interrupted, a copy cut short), and its digits are not all there.
+    if (!terminated_ && line_.size() < from + static_cast<std::size_t>(width)) {
+      fail(columns(skip, width, name) + " is cut short: the file ends inside it", id);
+    }
     const std::optional<float> v = parse_field(f, decimals);
     if (!v) {
-      fail(columns(skip, width, name) + " is not a number (found " + quoted_excerpt(f) + ")", id);
+      fail(columns(skip, width, name) + " is not a number", id);
     }
     if (!std::isfinite(*v)) {
-      fail(columns(skip, width, name) + " is beyond the range of 32-bit numbers (found " +
-               quoted_excerpt(f) + ")",
-           id);
+      fail(columns(skip, width, name) + " is beyond the range of 32-bit numbers", id);
     }
     skip_ = skip;
     width_ = width;
@@ -227,8 +300,8 @@ class MieFileReader {
   }
 
   [[noreturn]] void fail(const std::string& message, const std::string& id = {}) const {
-    throw InputError("input error in the aerosol results file " + shown(path_) + " at line " +
-                         std::to_string(line_no_) + ": " + message,
+    throw InputError(std::string(record_4) + "the aerosol results file " + shown(path_) +
+                         " at line " + std::to_string(line_no_) + ": " + message,
                      id);
   }
 
@@ -243,14 +316,9 @@ class MieFileReader {
   std::size_t pos_ = 0;
   std::string line_;
   int line_no_ = 0;
+  bool terminated_ = true;  // the current record ends with a line end
   int skip_ = 0, width_ = 0;
 };
-
-std::string num(float v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%g", static_cast<double>(v));
-  return buf;
-}
 
 std::string fixed(float v, int decimals) {
   char buf[48];
@@ -283,9 +351,8 @@ void read_phase_block(MieFileReader& rd, const PhaseGrid& grid, const WlArray& w
     const float expected = angle_deg(grid, j);
     if (!(std::fabs(angle - expected) <= 0.006f)) {
       rd.fail_field("the scattering angle of " + std::string(name) + at, angle_id,
-                    "must be " + fixed(expected, 2) + " degrees in a file of " +
-                        std::to_string(n_quad) + " angles (the count on line 1), found " +
-                        fixed(angle, 2) + ": the count and the angle column do not agree");
+                    "is not the angle of that row for the number of angles on line 1: the "
+                    "count and the angle column do not agree");
     }
     for (int l = 1; l <= n_wl_disc; ++l) {
       const std::string id =
@@ -294,14 +361,12 @@ void read_phase_block(MieFileReader& rd, const PhaseGrid& grid, const WlArray& w
       const float v = rd.field(8 + 11 * (l - 1) + 1, 10, 4, what, id);
       if (!phase_i) {
         // A phase function is a density of scattered light: never negative.
-        if (v < 0.0f) rd.fail_field(what, id, "must not be negative, found " + num(v));
+        if (v < 0.0f) rd.fail_field(what, id, "must not be negative");
       } else {
         // Light cannot be more than wholly polarized: |phase_q|, |phase_u| <= phase_i.
         const float limit = (*phase_i)(l, j) * (1.0f + e10_4_rounding);
         if (!(std::fabs(v) <= limit)) {
-          rd.fail_field(
-              what, id,
-              "must not exceed phase_i (" + num((*phase_i)(l, j)) + ") in size, found " + num(v));
+          rd.fail_field(what, id, "must not exceed phase_i at the same angle in size");
         }
       }
       table(l, j) = v;
@@ -322,13 +387,16 @@ void write_mie_file(const std::string& path, const PhaseGrid& grid, const WlArra
   write_tables(text, grid, wl_disc, aer, tables, phase, pol_mode);
   const std::string bytes = text.str();
 
-  std::string tmp;
   auto fail = [&](const std::string& why) {
-    throw InputError("input error: the aerosol results file " + shown(path) +
+    throw InputError(std::string(record_4) + "the aerosol results file " + shown(path) +
                      " cannot be written: " + why);
   };
-  // A new file of its own: O_EXCL refuses a name that exists (a leftover of a
+  if (write_unnamed_then_link(path, bytes, fail)) return;
+
+  // Where the file system has no unnamed files: a new file of its own under
+  // a temporary name. O_EXCL refuses a name that exists (a leftover of a
   // killed run, or a link planted there); another name is drawn then.
+  std::string tmp;
   Descriptor d;
   for (int attempt = 0; attempt < 16 && d.fd < 0; ++attempt) {
     tmp = temporary_beside(path);
@@ -341,13 +409,8 @@ void write_mie_file(const std::string& path, const PhaseGrid& grid, const WlArra
     ::unlink(tmp.c_str());
     fail(why);
   };
-  for (std::size_t done = 0; done < bytes.size();) {
-    const ssize_t n = ::write(d.fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      fail_removing("writing " + shown(tmp) + " failed: " + system_error(errno));
-    }
-    done += static_cast<std::size_t>(n);
+  if (const int err = write_all(d.fd, bytes); err != 0) {
+    fail_removing("writing " + shown(tmp) + " failed: " + system_error(err));
   }
   const int fd = d.fd;
   d.fd = -1;
@@ -364,13 +427,10 @@ void read_mie_file(const std::string& path, int pol_mode, const WlArray& wl_disc
       b == std::string::npos ? "" : first.substr(b, first.find_first_of(" \t,", b) - b);
   const std::optional<int> n_quad = parse_int(token);
   if (!n_quad) {
-    rd.fail("the number of angles is not an integer (found " + quoted_excerpt(token) + ")",
-            "n_quad");
+    rd.fail("the number of angles is not an integer", "n_quad");
   }
   if (*n_quad < 3 || *n_quad > max_quad) {
-    rd.fail("the number of angles must be between 3 and " + std::to_string(max_quad) + ", found " +
-                std::to_string(*n_quad),
-            "n_quad");
+    rd.fail("the number of angles must be between 3 and " + std::to_string(max_quad), "n_quad");
   }
   rd.next("the column titles");
   for (int l = 1; l <= n_wl_disc; ++l) {
@@ -381,28 +441,25 @@ void read_mie_file(const std::string& path, int pol_mode, const WlArray& wl_disc
     const float wl = rd.field(2, 8, 4, "the wavelength of row " + std::to_string(l), "wl" + n);
     if (!(std::fabs(wl - wl_disc(l)) <= 6.0e-5f)) {
       rd.fail_field("the wavelength of row " + std::to_string(l), "wl" + n,
-                    "must be " + fixed(wl_disc(l), 4) + " um, found " + fixed(wl, 4));
+                    "must be " + fixed(wl_disc(l), 4) + " um");
     }
     // The extinction divides the scattering into the albedo and scales the
     // depths: 0 gives NaN, a negative one a negative depth.
     const float ext = rd.field(13, 8, 4, "the relative extinction" + at, "aer_ext" + n);
     if (!(ext > 0.0f)) {
-      rd.fail_field("the relative extinction" + at, "aer_ext" + n,
-                    "must be above 0, found " + num(ext));
+      rd.fail_field("the relative extinction" + at, "aer_ext" + n, "must be above 0");
     }
     rd.field(27, 8, 4, "the relative scattering" + at, "rel_sca" + n);  // not kept
     // An albedo beyond 1 creates light (transmittances above 1), below 0 it
     // gives negative irradiances.
     const float ssa = rd.field(41, 8, 4, "the single-scattering albedo" + at, "aer_ssa" + n);
     if (!(ssa >= 0.0f && ssa <= 1.0f)) {
-      rd.fail_field("the single-scattering albedo" + at, "aer_ssa" + n,
-                    "must be between 0 and 1, found " + num(ssa));
+      rd.fail_field("the single-scattering albedo" + at, "aer_ssa" + n, "must be between 0 and 1");
     }
     // The mean cosine of the scattering angle.
     const float asym = rd.field(55, 8, 4, "the asymmetry factor" + at, "aer_asym" + n);
     if (!(asym >= -1.0f && asym <= 1.0f)) {
-      rd.fail_field("the asymmetry factor" + at, "aer_asym" + n,
-                    "must be between -1 and 1, found " + num(asym));
+      rd.fail_field("the asymmetry factor" + at, "aer_asym" + n, "must be between -1 and 1");
     }
     aer.aer_ext(l) = ext;
     aer.aer_ssa(l) = ssa;

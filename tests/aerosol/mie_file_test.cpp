@@ -1,7 +1,10 @@
 #include "aerosol/mie_file.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -201,7 +204,7 @@ TEST_F(AerosolMieFile, DamagedFieldsNameTheLineAndTheField) {
   const Damage cases[] = {
       // Not numbers at all.
       {"word count", 0, [](const std::string&) { return "  eighty"; }, "line 1", "n_quad",
-       "\"eighty\""},
+       "not an integer"},
       {"count of 9999", 0, [](const std::string&) { return "        9999"; }, "line 1", "n_quad",
        "between 3 and 1001"},
       {"letter", row(3), put(14, 8, "1.x000"), "line 5", "aer_ext(3)", "not a number"},
@@ -210,7 +213,7 @@ TEST_F(AerosolMieFile, DamagedFieldsNameTheLineAndTheField) {
       {"stars", angle_line(0, 34), put(30, 10, "**********"), "line 60", "phase_i(2,34)",
        "not a number"},
       {"binary bytes", angle_line(0, 34), put(10, 10, std::string("\x01\x02\"0", 4)), "line 60",
-       "phase_i(1,34)", "\"      \\x01\\x02\\\"0\""},
+       "phase_i(1,34)", "(columns 10-19) is not a number"},
       {"line without end", row(1), [](const std::string& s) { return s + std::string(5000, '0'); },
        "line 3", "", "longer than 4096 characters"},
       // Numbers without meaning: an overflow read as infinity, an extinction
@@ -219,16 +222,15 @@ TEST_F(AerosolMieFile, DamagedFieldsNameTheLineAndTheField) {
       {"9.9E+99", row(1), put(14, 8, "9.9E+99"), "line 3", "aer_ext(1)",
        "beyond the range of 32-bit numbers"},
       {"zero extinction", row(4), put(14, 8, "0.0000"), "line 6", "aer_ext(4)",
-       "the relative extinction at 0.443 um (columns 14-21) must be above 0, found 0"},
+       "the relative extinction at 0.443 um (columns 14-21) must be above 0"},
       {"albedo 1.5", row(8), put(42, 8, "1.5000"), "line 10", "aer_ssa(8)",
-       "must be between 0 and 1, found 1.5"},
+       "must be between 0 and 1"},
       {"albedo -1", row(20), put(42, 8, "-1.0000"), "line 22", "aer_ssa(20)",
-       "must be between 0 and 1, found -1"},
+       "must be between 0 and 1"},
       {"asymmetry 2", row(2), put(56, 8, "2.0000"), "line 4", "aer_asym(2)",
        "must be between -1 and 1"},
       // Rows the reader would give to other wavelengths or angles.
-      {"wavelength", row(3), put(3, 8, "0.4500"), "line 5", "wl(3)",
-       "must be 0.4120 um, found 0.4500"},
+      {"wavelength", row(3), put(3, 8, "0.4500"), "line 5", "wl(3)", "must be 0.4120 um"},
       {"angle", angle_line(0, 11), put(3, 6, "100.00"), "line 37", "phase_i_angle(11)",
        "do not agree"},
       // A negative phase function, light more than wholly polarized.
@@ -250,6 +252,41 @@ TEST_F(AerosolMieFile, DamagedFieldsNameTheLineAndTheField) {
     EXPECT_NE(m.find(d.detail), std::string::npos) << m;
     EXPECT_EQ(field, d.field) << m;
   }
+}
+
+// The name of a results file may reach any file: an error names the record,
+// the line and the field but never repeats what the file holds.
+TEST_F(AerosolMieFile, ErrorsNeverQuoteTheFilesContent) {
+  const std::string secret = "root:*:20228:0:99999:7:::";
+  for (const std::vector<std::string>& lines :
+       {std::vector<std::string>{secret}, std::vector<std::string>{"          83", "t", secret},
+        std::vector<std::string>{"        4242"}}) {
+    write_lines(path, lines);
+    const std::string m = message_of_read(1);
+    EXPECT_EQ(m.rfind("input error in record 4 (file name of the Mie results): ", 0), 0u) << m;
+    EXPECT_NE(m.find("line "), std::string::npos) << m;
+    for (const char* held : {"root", "20228", "99999", "4242"}) {
+      EXPECT_EQ(m.find(held), std::string::npos) << m;
+    }
+  }
+}
+
+// A file cut inside its last number (a copy or a write stopped short) has
+// lost digits of that number; one cut at the end of its last number, like
+// one whose last line end is there, is whole.
+TEST_F(AerosolMieFile, FileCutInsideItsLastNumberIsRefused) {
+  write(1);
+  const std::string whole = bytes_of(path);
+  ASSERT_EQ(whole.back(), '\n');
+  for (std::size_t cut : {2u, 5u, 9u}) {
+    SCOPED_TRACE(cut);
+    std::ofstream(path, std::ios::binary) << whole.substr(0, whole.size() - cut);
+    const auto [m, field] = error_of_read(1);
+    EXPECT_NE(m.find("is cut short: the file ends inside it"), std::string::npos) << m;
+    EXPECT_EQ(field, "phase_u(20,83)") << m;
+  }
+  std::ofstream(path, std::ios::binary) << whole.substr(0, whole.size() - 1);
+  EXPECT_EQ(message_of_read(1), "no error");
 }
 
 // A count on line 1 that does not match the blocks would shift the second
@@ -350,6 +387,38 @@ TEST_F(AerosolMieFile, LeftoverTemporaryFilesAreIgnored) {
   std::filesystem::remove(folder);
   write(1);
   EXPECT_EQ(bytes_of(path), once);
+}
+
+// A writer killed at any moment leaves either nothing or the whole file: the
+// results are written into an unnamed file that is named only when complete.
+TEST_F(AerosolMieFile, WriterKilledAtAnyMomentLeavesNothingHalfWritten) {
+  write(1);
+  const std::string whole = bytes_of(path);
+  for (int round = 0; round < 24; ++round) {
+    SCOPED_TRACE(round);
+    const std::string folder = dir.file("kill" + std::to_string(round));
+    std::filesystem::create_directory(folder);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // Fresh names, one after another, until killed.
+      for (int i = 0;; ++i) {
+        const std::string sub = folder + "/" + std::to_string(i);
+        ::mkdir(sub.c_str(), 0700);
+        written.save(mix, sub + "/lognormal.mie", 1);
+      }
+    }
+    ::usleep(static_cast<useconds_t>(200 + 450 * round));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    for (const auto& sub : std::filesystem::directory_iterator(folder)) {
+      for (const auto& e : std::filesystem::directory_iterator(sub.path())) {
+        EXPECT_EQ(e.path().filename(), "lognormal.mie") << e.path();
+        EXPECT_TRUE(bytes_of(e.path().string()) == whole) << e.path();
+      }
+    }
+  }
 }
 
 // A file that cannot take the results (here a folder of that name) fails

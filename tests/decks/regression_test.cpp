@@ -186,7 +186,8 @@ const DeckCase kDecks[] = {
     {"mie_save_into_missing_folder",
      nothing,
      2,
-     {"input error: the aerosol results file \"missing/small.mie\" cannot be written",
+     {"input error in record 4 (file name of the Mie results): the aerosol results file "
+      "\"missing/small.mie\" cannot be written",
       "No such file or directory"},
      [](const Folder& f) { EXPECT_TRUE(f.names().empty()); }},
     // Fuzzing findings: values without meaning, or that made a model give a
@@ -241,7 +242,8 @@ const DeckCase kDecks[] = {
     {"brdf_measured_table_reflects_623114",
      nothing,
      2,
-     {"record 12 (BRDF model)", "the measured BRDF for view incidence reflects 623114 of the light"},
+     {"record 12 (BRDF model)",
+      "the measured BRDF for view incidence reflects 623114 of the light"},
      nothing},
     {"brdf_measured_obs_50000",
      nothing,
