@@ -33,9 +33,14 @@ a manifest (lut.json: the scene, the axes, the chunk size) and one small file
 per completed chunk of scenes (chunk_NNNNNN.npz), written as each completes.
 Run again with the same scene and axes after an interruption, it computes only
 the chunks that are missing and gives the same Dataset; once complete it also
-writes the Dataset as path/lut.nc.
+writes the Dataset as path/lut.nc. The manifest records each completed chunk's
+range of scenes and the SHA-256 of its file; a chunk file that does not match
+(damaged, cut, empty, copied from another chunk) is computed again, with one
+warning naming the files.
 """
 
+import hashlib
+import io
 import json
 import math
 import os
@@ -155,20 +160,52 @@ def _chunk_file(path, k):
 
 
 def _write_chunk(path, k, chunk):
+    """Writes chunk k in place (whole or not at all) and returns the SHA-256
+    of its bytes, which the manifest keeps."""
+    buf = io.BytesIO()
+    np.savez(buf, start=np.int64(chunk["start"]), stop=np.int64(chunk["stop"]),
+             status=chunk["status"], message=chunk["message"], exit_status=chunk["exit_status"],
+             names=chunk["names"], values=chunk["values"])
+    data = buf.getvalue()
     final = _chunk_file(path, k)
     tmp = final + f".{os.getpid()}.tmp"
     with open(tmp, "wb") as f:
-        np.savez(f, start=np.int64(chunk["start"]), stop=np.int64(chunk["stop"]),
-                 status=chunk["status"], message=chunk["message"], exit_status=chunk["exit_status"],
-                 names=chunk["names"], values=chunk["values"])
+        f.write(data)
     os.replace(tmp, final)
+    return hashlib.sha256(data).hexdigest()
 
 
-def _read_chunk(path, k):
-    with np.load(_chunk_file(path, k), allow_pickle=False) as z:
+def _load_chunk(data):
+    with np.load(io.BytesIO(data), allow_pickle=False) as z:
         return {"start": int(z["start"]), "stop": int(z["stop"]), "status": z["status"],
                 "message": z["message"], "exit_status": z["exit_status"], "names": z["names"],
                 "values": z["values"]}
+
+
+def _checked_chunk(path, k, start, stop, entry):
+    """Chunk k of the folder as (chunk, None) if it is the chunk of the scenes
+    start .. stop-1 that the manifest's `entry` (its range and checksum, or
+    None for a chunk written just before an interruption) describes, else
+    (None, why)."""
+    with open(_chunk_file(path, k), "rb") as f:
+        data = f.read()
+    digest = hashlib.sha256(data).hexdigest()
+    if entry is not None and (entry.get("sha256") != digest or entry.get("start") != start
+                              or entry.get("stop") != stop):
+        return None, "its checksum differs from the manifest's"
+    try:
+        chunk = _load_chunk(data)
+    except Exception:  # any damage: an empty, cut or altered file
+        return None, "it cannot be read"
+    n = stop - start
+    if (chunk["start"], chunk["stop"]) != (start, stop):
+        return None, f"it holds the scenes {chunk['start']} .. {chunk['stop'] - 1}"
+    if (chunk["status"].shape != (n,) or chunk["message"].shape != (n,)
+            or chunk["exit_status"].shape != (n,)
+            or chunk["values"].shape != (len(chunk["names"]), n)):
+        return None, "its arrays do not hold its scenes"
+    chunk["sha256"] = digest
+    return chunk, None
 
 
 def _default_workers():
@@ -186,15 +223,24 @@ def _manifest(base, names, labels, chunk_size, size):
     return json.loads(json.dumps(doc))
 
 
+def _write_manifest(path, manifest):
+    mpath = os.path.join(path, "lut.json")
+    tmp = mpath + ".tmp"
+    with open(tmp, "w") as f:
+        json.dump(manifest, f, indent=1)
+    os.replace(tmp, mpath)
+
+
 def _open_folder(path, manifest, chunk_size_given):
-    """Creates the LUT folder or checks that it holds this LUT; the chunk size
-    of the folder, and the chunks already done."""
+    """Creates the LUT folder or checks that it holds this LUT; returns its
+    manifest (with the folder's chunk size and its record of the chunks done)
+    and the numbers of the chunk files present."""
     os.makedirs(path, exist_ok=True)
     mpath = os.path.join(path, "lut.json")
     if os.path.exists(mpath):
         with open(mpath) as f:
             old = json.load(f)
-        if old.get("format") != _FORMAT:
+        if not isinstance(old, dict) or old.get("format") != _FORMAT:
             raise LutError(f"{mpath} is not a dov LUT manifest")
         if chunk_size_given is None:
             manifest["chunk_size"] = old["chunk_size"]
@@ -202,16 +248,16 @@ def _open_folder(path, manifest, chunk_size_given):
             if old.get(key) != manifest.get(key):
                 raise LutError(f"the folder {path} holds another LUT (its {key} differs); give "
                                f"another path, or remove the folder to start again")
+        chunks = old.get("chunks")
+        manifest["chunks"] = chunks if isinstance(chunks, dict) else {}
     else:
         if any(n.startswith("chunk_") for n in os.listdir(path)):
             raise LutError(f"the folder {path} holds chunks but no manifest: not a LUT folder")
-        tmp = mpath + ".tmp"
-        with open(tmp, "w") as f:
-            json.dump(manifest, f, indent=1)
-        os.replace(tmp, mpath)
+        manifest["chunks"] = {}
+        _write_manifest(path, manifest)
     n_chunks = math.ceil(manifest["size"] / manifest["chunk_size"])
-    done = {k for k in range(n_chunks) if os.path.exists(_chunk_file(path, k))}
-    return manifest["chunk_size"], done
+    present = [k for k in range(n_chunks) if os.path.exists(_chunk_file(path, k))]
+    return manifest, present
 
 
 def _assemble(base, names, labels, chunks, size):
@@ -294,11 +340,27 @@ def lut(scene, path=None, axes=None, *, workers=None, client=None, chunk_size=No
                                   math.ceil(size / (8 * n_workers))))
 
     done_chunks = {}
+    manifest = None
     if path is not None:
         path = os.fspath(path)
-        cs, done = _open_folder(path, _manifest(scene, names, labels, cs, size), chunk_size)
-        for k in sorted(done):
-            done_chunks[k] = _read_chunk(path, k)
+        manifest, present = _open_folder(path, _manifest(scene, names, labels, cs, size),
+                                         chunk_size)
+        cs = manifest["chunk_size"]
+        bad = []
+        for k in present:
+            start, stop = k * cs, min(size, (k + 1) * cs)
+            chunk, why = _checked_chunk(path, k, start, stop, manifest["chunks"].get(str(k)))
+            if chunk is None:
+                bad.append(f"{os.path.basename(_chunk_file(path, k))} ({why})")
+                manifest["chunks"].pop(str(k), None)
+            else:
+                done_chunks[k] = chunk
+                manifest["chunks"][str(k)] = {"start": start, "stop": stop,
+                                              "sha256": chunk.pop("sha256")}
+        if bad:
+            warnings.warn(f"{len(bad)} chunk file(s) of the LUT folder {path} do not match its "
+                          f"manifest and are computed again: {', '.join(bad)}", RuntimeWarning,
+                          stacklevel=2)
     n_chunks = math.ceil(size / cs)
     todo = [k for k in range(n_chunks) if k not in done_chunks]
 
@@ -309,7 +371,10 @@ def lut(scene, path=None, axes=None, *, workers=None, client=None, chunk_size=No
 
     def finished(k, chunk):
         if path is not None:
-            _write_chunk(path, k, chunk)
+            digest = _write_chunk(path, k, chunk)
+            manifest["chunks"][str(k)] = {"start": chunk["start"], "stop": chunk["stop"],
+                                          "sha256": digest}
+            _write_manifest(path, manifest)
         done_chunks[k] = chunk
         bar.update(chunk["stop"] - chunk["start"])
         if callback is not None:

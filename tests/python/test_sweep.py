@@ -3,6 +3,7 @@ that fail keep their status and message (their values NaN), a LUT folder
 survives an interruption and is resumed to the same Dataset, and a Dask
 cluster of worker processes gives the local results."""
 
+import json
 import os
 import pickle
 
@@ -148,6 +149,44 @@ def test_lut_resumes_after_an_interruption(tmp_path):
         dov.lut(CHEAP, path, progress=False, solar_zenith=[0.0, 10.0])
     with pytest.raises(dov.LutError, match="chunk_size differs"):
         dov.lut(CHEAP, path, chunk_size=3, progress=False, **axes)
+
+
+def test_lut_recomputes_damaged_chunks_with_one_warning(tmp_path):
+    path = tmp_path / "lut"
+    axes = dict(solar_zenith=[0.0, 20.0, 40.0, 60.0], relative_azimuth=[0.0, 90.0, 180.0])
+    whole = dov.lut(CHEAP, path, chunk_size=2, workers=2, progress=False, **axes)
+    chunk = lambda k: path / f"chunk_{k:06d}.npz"  # noqa: E731
+    (path / "lut.nc").unlink()
+
+    chunk(2).write_bytes(chunk(1).read_bytes())  # a chunk copied over another
+    chunk(3).write_bytes(b"")  # an empty file
+    data = bytearray(chunk(4).read_bytes())
+    data[len(data) // 2] ^= 0x40  # one bit flipped
+    chunk(4).write_bytes(bytes(data))
+    chunk(5).write_bytes(chunk(5).read_bytes()[:300])  # cut short
+
+    calls = []
+    with pytest.warns(RuntimeWarning, match="4 chunk file") as caught:
+        again = dov.lut(CHEAP, path, progress=False, callback=lambda d, t: calls.append(d), **axes)
+    assert len([w for w in caught if "chunk file" in str(w.message)]) == 1
+    message = str(next(w.message for w in caught if "chunk file" in str(w.message)))
+    for k in (2, 3, 4, 5):
+        assert f"chunk_{k:06d}.npz" in message
+    assert "chunk_000001.npz" not in message
+    assert sorted(calls) == [3, 4, 5, 6]  # only the damaged chunks ran again
+    assert again.identical(whole)
+
+    # A folder whose manifest has no record of its chunks (a chunk written just
+    # before an interruption) keeps every chunk that holds its own scenes.
+    manifest = json.loads((path / "lut.json").read_text())
+    del manifest["chunks"]
+    (path / "lut.json").write_text(json.dumps(manifest))
+    chunk(0).write_bytes(chunk(1).read_bytes())
+    calls.clear()
+    with pytest.warns(RuntimeWarning, match="1 chunk file.*chunk_000000.npz .it holds the scenes 2 .. 3"):
+        again = dov.lut(CHEAP, path, progress=False, callback=lambda d, t: calls.append(d), **axes)
+    assert calls == [6]
+    assert again.identical(whole)
 
 
 @pytest.fixture(scope="module")
