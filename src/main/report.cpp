@@ -6,6 +6,7 @@
 #include "atmosphere/profiles.h"
 #include "main/band_results.h"
 #include "main/run.h"
+#include "main/run_sequence.h"
 #include "spectra/band_catalogue.h"
 #include "spectra/solar.h"
 #include "surface/verstraete.h"
@@ -334,6 +335,10 @@ void write_brdf(Run& run) {
   out.line().text("*").x(15).text(" brdf selected                    ").tab(79).text("*");
   out.line().text("*").x(15).text("     rodir    robar    ropbar    albedo ").tab(79).text("*");
   out.line().text("*").x(15).f_fit(9, 4, band_average(run, g.products.brdf_obs_spectrum)).x(1).f_fit(9, 4, g.robar).x(1).f_fit(9, 4, g.ropbar).x(1).f(9, 4, g.products.brdf_albedo).x(1).tab(79).text("*");
+  // Hapke's albedo runs above 1 within the error of its H function.
+  if (run.cfg.brdf_model == 1 && g.products.brdf_albedo > max_surface_albedo) {
+    out.line().text("*").text("  warning: albedo above 1 within the error of Hapke's approximate H function").tab(79).text("*");
+  }
 }
 
 void write_ground(Run& run) {

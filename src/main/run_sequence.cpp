@@ -315,11 +315,13 @@ constexpr const char* brdf_record = "12 (BRDF model)";
 // or is negative is no surface. Some models give it for parameters within
 // their own ranges (Pinty-Verstraete leaves of single-scattering albedo 0.9
 // and more with its multiple-scattering term, Iaquinta-Pinty leaves that
-// reflect 0.9 or more above a soil of 0.9 or more): there their sums break
-// the conservation of energy. A margin of 1e-4 keeps a white surface (a BRDF
-// of 1 everywhere) with the rounding of its quadrature.
+// reflect 0.9 or more above a soil of 0.9 or more, Hapke's surfaces of om
+// near 1 with a backscattering af or a hot spot): there their sums break the
+// conservation of energy. Hapke's model runs up to the error of its own H
+// function (max_hapke_albedo), which a conservative isotropic surface shows.
 void check_surface_albedo(int brdf_model, float albedo) {
-  if (albedo >= 0.0f && albedo <= 1.0001f) return;
+  const float limit = brdf_model == 1 ? max_hapke_albedo : max_surface_albedo;
+  if (albedo >= 0.0f && albedo <= limit) return;
   if (std::isnan(albedo)) {
     // A glint of a wind of 1e-20 m/s: slopes so narrow that the model's
     // probabilities are 0 times infinity.
@@ -328,6 +330,13 @@ void check_surface_albedo(int brdf_model, float albedo) {
         "the parameters of BRDF model %d give a surface albedo that is not a number: they lie "
         "where the model cannot be computed",
         brdf_model);
+  }
+  if (brdf_model == 1 && albedo > 1.0f) {
+    refuse_at(brdf_record,
+              "the parameters of BRDF model 1 give a surface albedo of %g, beyond the %g that "
+              "the error of Hapke's approximate H function allows: the surface would reflect "
+              "more light than it receives",
+              static_cast<double>(albedo), static_cast<double>(max_hapke_albedo));
   }
   refuse_at(
       brdf_record,

@@ -24,6 +24,18 @@ inline constexpr int exit_solver_divergence = 5;  // the successive orders do no
 // wavelength of the band for which the solvers conserve energy within 1 %.
 inline constexpr float max_total_depth = 2.0f;
 
+// The largest surface albedo of a bidirectional ground: a surface reflects at
+// most the light it receives, 1, with a margin for the rounding of the
+// albedo's quadrature (a BRDF of 1 everywhere).
+inline constexpr float max_surface_albedo = 1.0001f;
+// Hapke's model, whose H function (1 + 2 mu) / (1 + 2 sqrt(1 - om) mu) is an
+// approximation, within about 4 % of Chandrasekhar's: a conservative isotropic
+// surface (om 1, af 0, no hot spot), of albedo 1, gets 1.0136. An albedo up
+// to 1.015 is that approximation's own error and runs, with a warning in the
+// report; beyond, the surface would create light (a backscattering af, or a
+// hot-spot surge, on a surface of om near 1).
+inline constexpr float max_hapke_albedo = 1.015f;
+
 // What a run delivered: its structured result (without the report text,
 // which went to the stream) and whether the report stream failed.
 struct RunOutcome {

@@ -49,6 +49,13 @@ float wrapped(float phi) {
   return phi;
 }
 
+// The azimuth, in [0, 2 pi], of the sun's rays for a relative azimuth phi
+// (sun azimuth - view azimuth) with the view direction at azimuth 0: the sun
+// lies at phi and its light travels away from it, at phi + pi. At phi = 0 the
+// view looks back along the sun's rays: the backscatter direction, where the
+// hot spot lies.
+float sun_ray_azimuth(float phi) { return wrapped(wrapped(phi) + pi); }
+
 class IaquintaModel final : public BrdfModel {
  public:
   IaquintaModel(const BrdfParams& p, Report* messages) : p_(p), messages_(messages) {}
@@ -83,7 +90,7 @@ void iapibrdf(int leaf_distribution, float leaf_area_index, float rl, float tl, 
   canopy.solve(theta_i);
   fill_brdf_table(dir, az, table, [&](float, float mu_v, float phi) {
     const float theta_v = std::acos(mu_v);
-    return canopy.ro_1(theta_i, wrapped(phi), theta_v, 0.0f) + canopy.ro.rho_m;
+    return canopy.ro_1(theta_i, sun_ray_azimuth(phi), theta_v, 0.0f) + canopy.ro.rho_m;
   });
 }
 
@@ -112,7 +119,7 @@ float iapialbe(int leaf_distribution, float leaf_area_index, float rl, float tl,
     const float theta_a = theta(a);
     canopy.solve(pi - theta_a);
     for (int k = 1; k <= n_azimuth; ++k) {
-      const float phi_k = wrapped(phi(k));
+      const float phi_k = sun_ray_azimuth(phi(k));
       for (int b = 1; b <= n_zenith; ++b) {
         const float theta_b = theta(b);
         const float value = canopy.ro_1(pi - theta_a, phi_k, theta_b, 0.0f) + canopy.ro.rho_m;

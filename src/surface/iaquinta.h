@@ -23,18 +23,20 @@
 namespace dov {
 
 // The brdf routine on the grid contract of surface/brdf.h. The sun light
-// travels along pi - arccos(dir(0)); the relative azimuth of each entry,
-// brought into [0, 2 pi], is the azimuth of that direction with the view
-// azimuth at 0, so that the backscatter direction (the hot spot) lies at a
-// relative azimuth of pi. The multiple scattering of the canopy, computed
-// once for the sun, is the same in every view direction. Without a hot spot
-// (hot_spot_flag 0) hot_spot_size is not used.
+// travels along pi - arccos(dir(0)). The relative azimuth of each entry (sun
+// azimuth - view azimuth, as for every BRDF source) puts the sun at that
+// azimuth from the view direction, so that its rays travel at the relative
+// azimuth + pi: the backscatter direction (the hot spot) lies at a relative
+// azimuth of 0, the forward side at pi. The multiple scattering of the
+// canopy, computed once for the sun, is the same in every view direction.
+// Without a hot spot (hot_spot_flag 0) hot_spot_size is not used.
 void iapibrdf(int leaf_distribution, float leaf_area_index, float rl, float tl, float rs,
               int hot_spot_flag, float hot_spot_size, const BrdfDirGrid& dir, const BrdfAzGrid& az,
               BrdfTable& table, Report* messages);
 
 // The spherical albedo: the BRDF weighted by cos theta sin theta of both
-// directions over 24 Gauss zenith angles each and 48 Gauss azimuths.
+// directions over 24 Gauss zenith angles each and 48 Gauss relative azimuths
+// (in the convention of iapibrdf).
 float iapialbe(int leaf_distribution, float leaf_area_index, float rl, float tl, float rs,
                int hot_spot_flag, float hot_spot_size, Report* messages);
 

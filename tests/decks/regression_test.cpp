@@ -228,6 +228,28 @@ const DeckCase kDecks[] = {
      2,
      {"record 12 (BRDF model)", "BRDF model 7 give a surface albedo of 1.18"},
      nothing},
+    // Hapke's approximate H function gives a conservative isotropic surface,
+    // of albedo 1, an albedo of 1.0136: within its own error the run goes on,
+    // with a warning in the report; a backscattering phase function on top
+    // of it creates light and is refused.
+    {"brdf_hapke_white_isotropic",
+     nothing,
+     0,
+     {},
+     [](const Folder& f) {
+       const std::string report = slurp(f.outside("out"));
+       EXPECT_NE(report.find(" 1.0136                       *\n*  warning: albedo above 1 "
+                             "within the error of Hapke's approximate H function *\n"),
+                 std::string::npos)
+           << report;
+     }},
+    {"brdf_hapke_white_backscattering",
+     nothing,
+     2,
+     {"record 12 (BRDF model)",
+      "BRDF model 1 give a surface albedo of 1.08673, beyond the 1.015 that the error of Hapke's "
+      "approximate H function allows"},
+     nothing},
     {"brdf_walthall_albedo_74",
      nothing,
      2,

@@ -163,8 +163,9 @@ TEST(Bidirectional, CorrectionWithoutSolutionSaysSo) {
 
 TEST(Bidirectional, SurfaceAlbedoMustLieWithinZeroAndOne) {
   // A white surface (a BRDF of 1 everywhere, through four models and the
-  // measured tables) runs; an albedo above 1 or below 0, measured or from a
-  // model's parameters, is refused at record 12.
+  // measured tables) runs; an albedo above 1 (for Hapke's model above 1.015)
+  // or below 0, measured or from a model's parameters, is refused at record
+  // 12.
   struct Case {
     std::string ground;
     const char* refusal;  // empty when the deck runs
@@ -177,6 +178,12 @@ TEST(Bidirectional, SurfaceAlbedoMustLieWithinZeroAndOne) {
       {constant_measured_brdf("1"), ""},
       {constant_measured_brdf("1.2"), "BRDF model 0 give a surface albedo of 1.2,"},
       {"0\n1\n4\n0 0 0 1.01\n", "BRDF model 4 give a surface albedo of 1.01"},
+      // Hapke's white isotropic surface gets 1.0136 from its approximate H
+      // function, which is allowed up to 1.015 (1.01 above is refused for
+      // Walthall); a backscattering phase function goes beyond.
+      {"0\n1\n1\n1 0 0 0.2\n", ""},
+      {"0\n1\n1\n1 -0.05 0 0.2\n",
+       "BRDF model 1 give a surface albedo of 1.02528, beyond the 1.015"},
       {"0\n1\n10\n-0.3 0 0\n", "the surface would reflect less than nothing"},
   };
   for (const Case& c : cases) {

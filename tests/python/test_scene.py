@@ -84,7 +84,7 @@ EXAMPLE_SCENES = {
         visibility=30, band="tm4", ground=Brdf("roujean", k0=0.037, k1=0.0, k2=0.133),
         correction=0.15),
     "12_walthall_backscatter.deck": lambda: Scene(
-        solar_zenith=45, solar_azimuth=0, view_zenith=30, relative_azimuth=180, month=8, day=1,
+        solar_zenith=45, solar_azimuth=0, view_zenith=30, relative_azimuth=0, month=8, day=1,
         atmosphere="us62", aerosol="maritime", visibility=20, band=0.65,
         ground=Brdf("walthall", a=-0.0004, ap=0.0001, b=0.0002, om=0.1)),
     "13_rahman_urban.deck": lambda: Scene(
@@ -101,7 +101,7 @@ EXAMPLE_SCENES = {
         ground=Brdf("verstraete", kappa_option=1, phase_option=1, scattering_option=1, lad=1.5,
                     rad=0.2, kpa1=0.1, kpa2=0.0, om=0.9, assym=0.1, beta2=0.0)),
     "16_iaquinta_pinty_hot_spot.deck": lambda: Scene(
-        solar_zenith=30, solar_azimuth=0, view_zenith=30, view_azimuth=180, month=7, day=1,
+        solar_zenith=30, solar_azimuth=0, view_zenith=30, view_azimuth=0, month=7, day=1,
         atmosphere="subarctic_summer", aerosol="maritime", visibility=30, band=(0.84, 0.87),
         step_table=True,
         ground=Brdf("iaquinta", leaf_distribution=1, hot_spot_flag=1, lai=2.5, hot_spot=0.2,

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "aerosol/gauss.h"
+#include "main/run_sequence.h"
 #include "surface/albedo_quadrature.h"
 #include "surface/brdf_source.h"
 #include "tests/surface/brdf_test_support.h"
@@ -210,6 +213,51 @@ TEST(AnalyticBrdf, AlbedosOfPhysicalSurfacesLieInTheUnitInterval) {
     EXPECT_GT(albedo, 0.0f) << c.name;
     EXPECT_LT(albedo, 1.0f) << c.name;
   }
+}
+
+TEST(AnalyticBrdf, HapkeWhiteSurfaceExceedsOneByTheErrorOfItsHFunction) {
+  // A conservative isotropic surface (om 1, af 0, no hot spot) reflects all
+  // it receives. Hapke's BRDF of it, H(mu_s) H(mu_v) / (4 (mu_s + mu_v)),
+  // does so with Chandrasekhar's H function (here solved on 48 Gauss
+  // cosines); with the model's approximation 1 + 2 mu it reflects 1.0136,
+  // which the run accepts (max_hapke_albedo) and no more.
+  OffsetArray<float, 1, 48> x, w;
+  gauss(0.0f, 1.0f, x, w, 48);
+  std::vector<double> hx(49, 1.0);
+  const auto exact_h = [&](double mu) {
+    double sum = 0.0;
+    for (int j = 1; j <= 48; ++j) sum += w(j) * hx[j] / (mu + x(j));
+    return 1.0 / (1.0 - 0.5 * mu * sum);
+  };
+  for (int pass = 0; pass < 20000; ++pass) {
+    double change = 0.0;
+    std::vector<double> next(49, 1.0);
+    for (int i = 1; i <= 48; ++i) {
+      next[i] = exact_h(x(i));
+      change = std::max(change, std::fabs(next[i] - hx[i]));
+    }
+    hx = next;
+    if (change < 1e-9) break;
+  }
+  EXPECT_NEAR(exact_h(1.0), 2.9078, 1e-3);  // Chandrasekhar's table
+  const float exact = albedo_quadrature([&](float theta1, float theta2, float) {
+    const double mu_s = std::cos(theta1), mu_v = std::cos(theta2);
+    return static_cast<float>(exact_h(mu_s) * exact_h(mu_v) / (4.0 * (mu_s + mu_v)));
+  });
+  EXPECT_NEAR(exact, 1.0f, 2e-4f);
+
+  for (const float h : {0.05f, 0.2f, 1.0f}) {
+    const float albedo = make_brdf_model(1, hapke(1.0f, 0.0f, 0.0f, h), 0.0f)->albedo(0.55f);
+    EXPECT_NEAR(albedo, 1.0136f, 1e-4f) << h;
+    EXPECT_GT(albedo, max_surface_albedo) << h;
+    EXPECT_LT(albedo, max_hapke_albedo) << h;
+  }
+  // A backscattering phase function, or a hot-spot surge, on the same
+  // surface adds light beyond that error.
+  EXPECT_GT(make_brdf_model(1, hapke(1.0f, -0.05f, 0.0f, 0.2f), 0.0f)->albedo(0.55f),
+            max_hapke_albedo);
+  EXPECT_GT(make_brdf_model(1, hapke(1.0f, 0.0f, 0.5f, 0.2f), 0.0f)->albedo(0.55f),
+            max_hapke_albedo);
 }
 
 TEST(AnalyticBrdf, FiniteAtTheExactHotSpot) {

@@ -323,12 +323,12 @@ TEST(IaquintaBrdf, BlackLeavesShowTheSoilThroughTheGaps) {
 
 TEST(IaquintaBrdf, InTheHotSpotTheViewLooksThroughTheSunlitGaps) {
   // Black leaves, view along the sun's rays back (same zenith angle, relative
-  // azimuth pi): the soil seen is all sunlit, Rs exp(-L G / mu_s).
+  // azimuth 0): the soil seen is all sunlit, Rs exp(-L G / mu_s).
   const auto model = make_iaquinta_model(canopy(5, 2.0f, 0.0f, 0.0f, 0.3f, 1, 0.2f), nullptr);
   for (const double ts : {0.0, 20.0, 45.0}) {
     const float mu = cos_deg(ts);
     const double expected = 0.3 * std::exp(-0.5 * 2.0 / mu);
-    EXPECT_NEAR(brdf_at(*model, mu, mu, pi), expected, 2e-3 * expected) << ts;
+    EXPECT_NEAR(brdf_at(*model, mu, mu, 0.0f), expected, 2e-3 * expected) << ts;
   }
 }
 
@@ -339,13 +339,35 @@ TEST(IaquintaBrdf, HotSpotIsTheMaximumOfThePrincipalPlane) {
     int best = -1;
     float best_value = -1.0f;
     for (int tv = 0; tv <= 70; ++tv) {
-      const float r = brdf_at(*model, mu_s, cos_deg(tv), pi);
+      const float r = brdf_at(*model, mu_s, cos_deg(tv), 0.0f);
       if (r > best_value) best = tv, best_value = r;
     }
     EXPECT_EQ(best, ts);
     // On the forward side of the plane it is far lower.
-    EXPECT_GT(best_value, 1.1f * brdf_at(*model, mu_s, mu_s, 0.0f)) << ts;
+    EXPECT_GT(best_value, 1.1f * brdf_at(*model, mu_s, mu_s, pi)) << ts;
   }
+}
+
+TEST(IaquintaBrdf, HotSpotIsTheMaximumOverAzimuthAtTheBackscatter) {
+  // Sun and view at the same zenith angle: over the relative azimuth (sun
+  // azimuth - view azimuth, whole degrees, both ways round) the BRDF peaks at
+  // 0, where the view looks back along the sun's rays, and is symmetric
+  // about it (and about the forward side at 180 degrees). The 30-degree
+  // case is the issue's: 0.565 at the hot spot, 0.383 on the forward side.
+  const auto model = make_iaquinta_model(canopy(1, 2.5f, 0.45f, 0.4f, 0.1f, 1, 0.2f), nullptr);
+  for (const int t : {10, 30, 60}) {
+    const float mu = cos_deg(t);
+    std::vector<float> r;
+    for (int a = 0; a < 360; ++a) r.push_back(brdf_at(*model, mu, mu, static_cast<float>(a * deg)));
+    for (int a = 1; a < 360; ++a) EXPECT_LT(r[a], r[0]) << t << " " << a;
+    for (int a = 1; a < 180; ++a) EXPECT_NEAR(r[a], r[360 - a], 1e-5f * r[a]) << t << " " << a;
+    // Azimuths a turn away, as the grid's offsets give them, are the same.
+    EXPECT_NEAR(brdf_at(*model, mu, mu, two_pi), r[0], 1e-6f * r[0]);
+    EXPECT_NEAR(brdf_at(*model, mu, mu, -pi), r[180], 1e-6f * r[180]);
+  }
+  const float mu = cos_deg(30);
+  EXPECT_NEAR(brdf_at(*model, mu, mu, 0.0f), 0.5653f, 2e-4f);
+  EXPECT_NEAR(brdf_at(*model, mu, mu, pi), 0.3833f, 2e-4f);
 }
 
 TEST(IaquintaBrdf, WithoutTheFlagTheHotSpotParameterIsIgnored) {
@@ -356,7 +378,7 @@ TEST(IaquintaBrdf, WithoutTheFlagTheHotSpotParameterIsIgnored) {
   const auto b = make_iaquinta_model(off_large, nullptr);
   const auto c = make_iaquinta_model(on_zero, nullptr);
   std::vector<Geometry> cases = geometries;
-  cases.push_back({0.7f, 0.7f, pi});  // the exact hot spot
+  cases.push_back({0.7f, 0.7f, 0.0f});  // the exact hot spot
   for (const Geometry& g : cases) {
     const float r = brdf_at(*a, g.mu_s, g.mu_v, g.phi);
     EXPECT_EQ(r, brdf_at(*b, g.mu_s, g.mu_v, g.phi));
@@ -388,7 +410,7 @@ TEST(IaquintaBrdf, SparseCanopyBrightensWithTheSoil) {
 TEST(IaquintaBrdf, VanishingCanopyIsBareSoil) {
   const auto model = make_iaquinta_model(canopy(1, 1e-4f, 0.45f, 0.45f, 0.25f, 1, 0.2f), nullptr);
   std::vector<Geometry> cases = geometries;
-  cases.push_back({0.6f, 0.6f, pi});
+  cases.push_back({0.6f, 0.6f, 0.0f});
   for (const Geometry& g : cases) {
     EXPECT_NEAR(brdf_at(*model, g.mu_s, g.mu_v, g.phi), 0.25f, 1e-3f) << g.mu_s << " " << g.mu_v;
   }
