@@ -5,9 +5,9 @@
 // that file; --json writes the structured result as JSON instead of the
 // report; several files run in parallel (--jobs) and write one JSON document
 // per line, in the order of the arguments. `dov --help` tells the rest.
-#include <CLI/CLI.hpp>
-#include <nlohmann/json.hpp>
+#include "dov/dov.h"
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -17,13 +17,13 @@
 #include <fstream>
 #include <iostream>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "dov/dov.h"
 #include "main/run_sequence.h"
 
 namespace {
@@ -45,21 +45,33 @@ const char* const exit_statuses =
     "The deck layout, record by record, with every field's unit and range, is in\n"
     "docs/deck.md; the JSON layout is in docs/json.md (schema docs/result.schema.json).\n";
 
-// A thread count: a whole number from 1 to 1024, nothing else.
-std::optional<int> parse_count(const std::string& text) {
+// A count: a whole number from `least` to 1024, nothing else.
+std::optional<int> parse_count(const std::string& text, int least) {
   if (text.empty() || text.size() > 4) return std::nullopt;
   for (char ch : text) {
     if (ch < '0' || ch > '9') return std::nullopt;
   }
   const int n = std::atoi(text.c_str());
-  if (n < 1 || n > 1024) return std::nullopt;
+  if (n < least || n > 1024) return std::nullopt;
   return n;
 }
 
-int bad_count(const std::string& what) {
-  std::cerr << "dov: " << what << " must be a whole number of threads from 1 to 1024\n";
+// A thread count: 0 takes every core, as in the library.
+std::optional<int> parse_threads(const std::string& text) { return parse_count(text, 0); }
+
+int bad_threads(const std::string& what) {
+  std::cerr << "dov: " << what
+            << " must be a whole number of threads from 0 (every core) to 1024\n";
   return dov::exit_input_error;
 }
+
+int bad_usage(const std::string& message) {
+  std::cerr << "dov: " << message << " (dov --help lists the options)\n";
+  return dov::exit_input_error;
+}
+
+// The file name that stands for standard input.
+bool is_stdin(const std::string& path) { return path == "-"; }
 
 // Reads a whole deck, at most max_deck_bytes; the error text on failure.
 std::optional<std::string> read_deck(std::istream& in, const std::string& name,
@@ -81,6 +93,7 @@ std::optional<std::string> read_deck(std::istream& in, const std::string& name,
 }
 
 std::optional<std::string> read_deck_file(const std::string& path, std::string& error) {
+  if (is_stdin(path)) return read_deck(std::cin, "on standard input", error);
   errno = 0;
   std::ifstream in(path, std::ios::binary);
   if (!in) {
@@ -195,18 +208,22 @@ int main(int argc, char** argv) {
   std::vector<std::string> files;
   std::string threads_text, jobs_text;
   bool json = false, no_report = false, precise = false;
-  app.add_option("FILE", files, "decks to run instead of standard input; several files give "
-                                "JSON Lines, one document per file in this order");
-  app.add_flag("--json", json, "write the structured result as one JSON document instead of "
-                               "the report");
-  app.add_flag("--no-report", no_report, "leave the report text out of the JSON documents");
+  app.add_option("FILE", files,
+                 "decks to run instead of standard input (\"-\" is standard input); several "
+                 "files give JSON Lines, one document per file in this order");
+  app.add_flag("--json", json,
+               "write the structured result as one JSON document instead of "
+               "the report");
+  app.add_flag("--no-report", no_report,
+               "leave the report text out of the JSON documents (with --json or several files)");
   app.add_flag("--precise", precise,
                "precise numerics: solvers within 0.01 % of exact solutions for molecules and "
                "0.12 % with aerosol, at about 3 times the time (README, Precision)");
   app.add_option("--threads", threads_text,
-                 "threads inside each run (default: DOV_THREADS, else every core for one deck, "
-                 "1 per deck with several files); results do not depend on it");
-  app.add_option("--jobs", jobs_text, "decks run at once with several files (default: every core)");
+                 "threads inside each run, 0 for every core (default: DOV_THREADS, else every "
+                 "core for one deck, 1 per deck with several files); results do not depend on it");
+  app.add_option("--jobs", jobs_text,
+                 "decks run at once with several files, 1 to 1024 (default: every core)");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -218,18 +235,29 @@ int main(int argc, char** argv) {
 
   std::optional<int> threads;
   if (!threads_text.empty() || app.count("--threads") > 0) {
-    threads = parse_count(threads_text);
-    if (!threads) return bad_count("--threads (\"" + threads_text + "\")");
+    threads = parse_threads(threads_text);
+    if (!threads) return bad_threads("--threads (\"" + threads_text + "\")");
   } else if (const char* env = std::getenv("DOV_THREADS"); env != nullptr && *env != '\0') {
     // An empty variable counts as unset.
-    threads = parse_count(env);
-    if (!threads) return bad_count("DOV_THREADS (\"" + std::string(env) + "\")");
+    threads = parse_threads(env);
+    if (!threads) return bad_threads("DOV_THREADS (\"" + std::string(env) + "\")");
   }
   int jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   if (app.count("--jobs") > 0) {
-    const std::optional<int> j = parse_count(jobs_text);
-    if (!j) return bad_count("--jobs (\"" + jobs_text + "\")");
+    const std::optional<int> j = parse_count(jobs_text, 1);
+    if (!j) {
+      std::cerr << "dov: --jobs (\"" << jobs_text
+                << "\") must be a whole number of decks run at once, from 1 to 1024\n";
+      return dov::exit_input_error;
+    }
     jobs = *j;
+  }
+  // A report has no text to leave out: only JSON documents do.
+  if (no_report && !json && files.size() <= 1) {
+    return bad_usage("--no-report leaves the report text out of JSON documents: it needs --json");
+  }
+  if (std::count_if(files.begin(), files.end(), is_stdin) > 1) {
+    return bad_usage("standard input (\"-\") can be read as one deck only");
   }
 
   dov::Options options;
@@ -242,7 +270,7 @@ int main(int argc, char** argv) {
   options.threads = threads.value_or(0);
   if (!json) {
     // The report, streamed as the run writes it.
-    if (files.empty()) {
+    if (files.empty() || is_stdin(files[0])) {
       return dov::run_scene(std::cin, std::cout, std::cerr, options.threads, options.precision);
     }
     std::string error;
@@ -256,9 +284,9 @@ int main(int argc, char** argv) {
   }
 
   std::string error;
-  const std::optional<std::string> deck =
-      files.empty() ? read_deck(std::cin, "on standard input", error)
-                    : read_deck_file(files[0], error);
+  const std::optional<std::string> deck = files.empty()
+                                              ? read_deck(std::cin, "on standard input", error)
+                                              : read_deck_file(files[0], error);
   const dov::Result r = deck ? dov::simulate(*deck, options) : unreadable(error);
   std::cout << dov::to_json(r, 2, !no_report) << '\n';
   if (r.exit_status != 0) std::cerr << "dov: " << r.message << '\n';

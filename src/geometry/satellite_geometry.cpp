@@ -128,12 +128,17 @@ void posnoa(DoviIer& ier, Report& report, int month, int day, float universal_ti
   const float node_lon = pi_sat * node_longitude / 180.0f;
   const float dt = 3600.0f * universal_time - 3600.0f * node_time;  // s since the node
 
-  // Orbital angle from the node and the scan angle of the column.
-  const float u = am_pm * dt * rate;
+  // Orbital angle from the node and the scan angle of the column. After its
+  // ascending node the satellite flies north, on a morning orbit as on an
+  // afternoon one (the NOAA afternoon satellites ascend in daylight), and the
+  // scan keeps its side of the track. The afternoon orbit was once this
+  // orbit run backwards in time (u and the scan angle times -1): it flew
+  // south after its ascending node. `am_pm` names the orbit only.
+  static_cast<void>(am_pm);
+  const float u = dt * rate;
   const float su = std::sin(u);
   const float cu = std::cos(u);
-  const float s =
-      ((static_cast<float>(column) - 1024.5f) * 55.385f / 1023.5f) * am_pm * pi_sat / 180.0f;
+  const float s = ((static_cast<float>(column) - 1024.5f) * 55.385f / 1023.5f) * pi_sat / 180.0f;
 
   // View zenith at the ground and the Earth-centre angle from the sub-satellite point.
   const float vz = std::asin(std::sin(s) * radius_ratio);

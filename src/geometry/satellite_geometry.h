@@ -45,8 +45,10 @@ PixelRange satellite_pixel_range(int geom_code);
 
 // AVHRR on a NOAA orbit: scan `column` (1..2048, 1024.5 the nadir), the
 // longitude (degrees) and universal time (decimal hours) of the ascending node,
-// `am_pm` +1 for a morning orbit, -1 for an afternoon one. A sun below the
-// horizon leaves the view angles unwritten.
+// `am_pm` +1 for a morning orbit, -1 for an afternoon one. Both orbits fly north
+// after their ascending node: the node gives the whole geometry, and `am_pm`
+// only names the orbit. A sun below the horizon leaves the view angles
+// unwritten.
 void posnoa(DoviIer& ier, Report& report, int month, int day, float universal_time, int column,
             float node_longitude, float node_time, float am_pm, ObservationGeometry& geom);
 

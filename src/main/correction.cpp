@@ -18,6 +18,7 @@ Correction correct(float corr_input, const BandResults& r, float mu_s, float mu_
   const float tg = r.tg_global.total;
   const float r_atm = r.refl_atm;
   const float s_alb = r.s_alb.tot;
+  c.from_radiance = !(corr_input < 0.0f);
   if (corr_input < 0.0f) {
     c.rho_app = -corr_input;
     c.rad_app = ((c.rho_app * mu_s * r.solar_integral) / pi) / r.filter_integral;
@@ -32,14 +33,27 @@ Correction correct(float corr_input, const BandResults& r, float mu_s, float mu_
   c.xb = ((r_atm / r.t_up) / r.t_down) / tg;
   c.xc = s_alb;
   c.acr_brdf = c.acr_lamb;
+  // Below 0 the measurement is darker than the atmosphere over a black
+  // ground: no ground reflectance, Lambertian or bidirectional, gives it
+  // (and past the pole of x / (s x + 1) the Lambertian value is even positive).
+  c.below_black = !(y >= 0.0f);
+  c.lambertian_solved = !c.below_black && c.acr_lamb <= 1.0f;
+  c.brdf_solved = c.lambertian_solved;
   if (brdf != nullptr) {
+    c.brdf_solved = true;
+    if (c.below_black) {
+      c.brdf_solved = false;
+      return c;
+    }
     // The ground reflectance solves a quadratic whose coefficients depend on
     // the reflectance itself through the multiple reflections: solved twice,
     // from the Lambertian value, then from the first solution.
     // Where a divisor is 0 or a discriminant negative (a BRDF of 0 in the
     // observation direction, a black surface albedo, a measurement the
-    // coupled ground cannot produce) there is no solution: the BRDF case
-    // keeps the Lambertian value and says so.
+    // coupled ground cannot produce) or the root negative there is no
+    // solution: the BRDF case keeps the Lambertian value and says so. A
+    // Lambertian value above 1 is no ground, but still the start of the
+    // solution: a glint reflects above 1 in its direction.
     const float rd = brdf->rd;
     if (rd == 0.0f) {
       c.brdf_solved = false;
@@ -71,7 +85,12 @@ Correction correct(float corr_input, const BandResults& r, float mu_s, float mu_
       return c;
     }
     const float c2 = c0 / (1.0f - (r1 / rd) * brdf->brdf_albedo * s_alb);
-    if (!root(c2, r2)) {
+    // The corrected ground is the model's BRDF scaled to r2 in the view
+    // direction, so its albedo is a r2: above 1 (the margin is that of the
+    // model's own albedo, for the rounding of its quadrature) it would reflect
+    // more light than it receives, and no surface of that shape gives the
+    // measurement.
+    if (!root(c2, r2) || r2 < 0.0f || a * r2 > 1.0001f) {
       c.brdf_solved = false;
       return c;
     }
@@ -80,7 +99,15 @@ Correction correct(float corr_input, const BandResults& r, float mu_s, float mu_
   return c;
 }
 
+bool correction_reported(const Correction& c) {
+  return c.lambertian_solved || c.brdf_solved || c.below_black;
+}
+
 void write_correction(Report& out, const Correction& c) {
+  // A part without a solution (below that of a black ground or, Lambertian,
+  // above a white one) has no corrected reflectance: a negative one would
+  // read as a ground.
+  const char* const no_solution = "no solution";
   out.rule();
   for (int i = 0; i < 3; ++i) out.empty();
   out.rule();
@@ -89,8 +116,24 @@ void write_correction(Report& out, const Correction& c) {
   out.line().text("*").x(6).text(" input apparent reflectance            :").x(1).f_fit(8, 3, c.rho_app).tab(79).text("*");
   out.line().text("*").x(6).text(" measured radiance [w/m2/sr/mic]       :").x(1).f_fit(8, 3, c.rad_app).tab(79).text("*");
   out.line().text("*").x(6).text(" atmospherically corrected reflectance  ").tab(79).text("*");
-  out.line().text("*").x(6).text(" Lambertian case :  ").x(1).f_fit(10, 5, c.acr_lamb).tab(79).text("*");
-  out.line().text("*").x(6).text(" BRDF       case :  ").x(1).f_fit(10, 5, c.acr_brdf).tab(79).text("*");
+  if (c.lambertian_solved) {
+    out.line().text("*").x(6).text(" Lambertian case :  ").x(1).f_fit(10, 5, c.acr_lamb).tab(79).text("*");
+  } else {
+    out.line().text("*").x(6).text(" Lambertian case :  ").x(2).text(no_solution).tab(79).text("*");
+  }
+  // An unsolved coupling keeps the Lambertian value where that one is a ground.
+  if (c.brdf_solved || c.lambertian_solved) {
+    out.line().text("*").x(6).text(" BRDF       case :  ").x(1).f_fit(10, 5, c.acr_brdf).tab(79).text("*");
+  } else {
+    out.line().text("*").x(6).text(" BRDF       case :  ").x(2).text(no_solution).tab(79).text("*");
+  }
+  if (c.below_black) {
+    out.line().text("*").x(6).text(" no correction possible: the signal is below that of a black ground").tab(79).text("*");
+    // The likeliest slip: a reflectance typed without its minus sign.
+    if (c.from_radiance) out.line().text("*").x(6).text(" (the input is a radiance; a reflectance is given negative)").tab(79).text("*");
+  } else if (!c.lambertian_solved) {
+    out.line().text("*").x(6).text(" no Lambertian solution: the signal exceeds that of a white ground").tab(79).text("*");
+  }
   // Coefficients of a grazing view (xb of 20 and more) keep their field with fewer decimals.
   out.line().text("*").x(6).text(" coefficients xa xb xc            :").x(1).f_fit(10, 8, c.xa).x(1).f_fit(10, 8, c.xb).x(1).f_fit(10, 8, c.xc).x(1).tab(79).text("*");
   out.line().text("*").x(6).text(" y=xa*(measured radiance)-xb;  acr=y/(1.+xc*y)").tab(79).text("*");

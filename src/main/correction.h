@@ -22,8 +22,17 @@ struct Correction {
   float acr_lamb = 0;            // corrected reflectance, Lambertian ground
   float acr_brdf = 0;            // corrected reflectance with the bidirectional coupling
   float xa = 0, xb = 0, xc = 0;  // y = xa L - xb, acr = y / (1 + xc y)
-  // False when the bidirectional coupling has no solution (a divisor of 0 or
-  // a negative discriminant): acr_brdf is then acr_lamb.
+  bool from_radiance = false;    // the input was a radiance (0 or above)
+  // The signal is below that of a black ground (the atmosphere's own
+  // reflectance exceeds it): no ground gives it.
+  bool below_black = false;
+  // False when the Lambertian answer is no ground reflectance: below 0
+  // (below_black) or above 1 (the signal exceeds that of a white ground).
+  bool lambertian_solved = true;
+  // False when the bidirectional coupling has no solution (a divisor of 0, a
+  // negative discriminant, a negative root, a signal below that of a black
+  // ground): acr_brdf is then acr_lamb. For a Lambertian ground, as
+  // lambertian_solved.
   bool brdf_solved = true;
 };
 
@@ -36,6 +45,14 @@ bool correction_possible(const BandResults& r);
 Correction correct(float corr_input, const BandResults& r, float mu_s, float mu_v,
                    const BrdfCoupling* brdf);
 
+// The correction section of the report. A part without a solution is
+// printed as such; where no part has one because the signal exceeds that of
+// a white ground, the run writes no section (its message says why).
 void write_correction(Report& out, const Correction& c);
+
+// Whether some part of the correction is a ground reflectance, or the signal
+// is below that of a black ground (which the section says): the section is
+// then written.
+bool correction_reported(const Correction& c);
 
 }  // namespace dov

@@ -424,7 +424,10 @@ float band_average(Run& run, const SpectralArray& value) {
   return sum / sum_w;
 }
 
-float printable_azimuth(float deg) { return deg <= -99.995f ? deg + 360.0f : deg; }
+float printable_azimuth(float deg) {
+  if (deg > 360.0f) return deg - 360.0f;
+  return deg <= -99.995f ? deg + 360.0f : deg;
+}
 
 std::string ground_label(int code, int band_code) {
   return ground_labels[label_row(code, band_code) - 1];

@@ -198,13 +198,16 @@ Brdf brdf_of(Run& run) {
   switch (out.model) {
     case 1:
       out.name = "Hapke";
-      p = {{"om", exact(b.hapke_om)}, {"af", exact(b.hapke_af)},
-           {"s0", exact(b.hapke_s0)}, {"h", exact(b.hapke_h)}};
+      p = {{"om", exact(b.hapke_om)},
+           {"af", exact(b.hapke_af)},
+           {"s0", exact(b.hapke_s0)},
+           {"h", exact(b.hapke_h)}};
       break;
     case 2: {
       out.name = "Pinty and Verstraete";
       const VersOptions opt = vers_reset_options(b.vers_options);
-      p = {{"om", exact(b.vers_optics(1))}, {"rad", exact(b.vers_struct(2))},
+      p = {{"om", exact(b.vers_optics(1))},
+           {"rad", exact(b.vers_struct(2))},
            {"lad", exact(b.vers_struct(1))}};
       if (opt(5) == 0) out.options.push_back("single scattering only");
       if (opt(5) == 1) out.options.push_back("multiple scattering (Dickinson et al)");
@@ -235,7 +238,9 @@ Brdf brdf_of(Run& run) {
       break;
     case 4:
       out.name = "Walthall et al.";
-      p = {{"a", exact(b.walt_a)}, {"ap", exact(b.walt_ap)}, {"b", exact(b.walt_b)},
+      p = {{"a", exact(b.walt_a)},
+           {"ap", exact(b.walt_ap)},
+           {"b", exact(b.walt_b)},
            {"om", exact(b.walt_om)}};
       break;
     case 5:
@@ -244,8 +249,10 @@ Brdf brdf_of(Run& run) {
       break;
     case 6:
       out.name = "ocean";
-      p = {{"wind_speed_m_s", exact(b.wind_speed)}, {"wind_azimuth_deg", exact(b.wind_azimuth)},
-           {"salinity_ppt", exact(b.salinity)}, {"pigment_mg_m3", exact(b.pigment)}};
+      p = {{"wind_speed_m_s", exact(b.wind_speed)},
+           {"wind_azimuth_deg", exact(b.wind_azimuth)},
+           {"salinity_ppt", exact(b.salinity)},
+           {"pigment_mg_m3", exact(b.pigment)}};
       out.foam_reflectance = exact(band_average(run, g.products.foam));
       out.water_reflectance = exact(band_average(run, g.products.water));
       out.glint_reflectance = exact(band_average(run, g.products.glint));
@@ -418,9 +425,9 @@ std::vector<Step> steps_of(const BandResults& r) {
   std::vector<Step> out;
   out.reserve(r.steps.size());
   for (const StepRow& s : r.steps) {
-    out.push_back({exact(s.wl), exact(s.tg_total), exact(s.t_down), exact(s.t_up),
-                   exact(s.s_alb), exact(s.r_atm), exact(s.swl), exact(s.r_target),
-                   exact(s.sbor), exact(s.sun_factor), exact(s.toa_refl)});
+    out.push_back({exact(s.wl), exact(s.tg_total), exact(s.t_down), exact(s.t_up), exact(s.s_alb),
+                   exact(s.r_atm), exact(s.swl), exact(s.r_target), exact(s.sbor),
+                   exact(s.sun_factor), exact(s.toa_refl)});
   }
   return out;
 }
@@ -431,6 +438,7 @@ CorrectionResult correction_of(const Correction& c) {
   o.radiance_w_m2_sr_um = exact(c.rad_app);
   o.lambertian_reflectance = exact(c.acr_lamb);
   o.brdf_reflectance = exact(c.acr_brdf);
+  o.lambertian_solved = c.lambertian_solved;
   o.brdf_solved = c.brdf_solved;
   o.xa = exact(c.xa);
   o.xb = exact(c.xb);

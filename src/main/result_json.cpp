@@ -94,7 +94,8 @@ void to_json(json& j, const Aerosol& a) {
 }
 
 void to_json(json& j, const Band& b) {
-  j = {{"code", b.code}, {"name", b.name}, {"equivalent_wavelength_um", b.equivalent_wavelength_um}};
+  j = {
+      {"code", b.code}, {"name", b.name}, {"equivalent_wavelength_um", b.equivalent_wavelength_um}};
   put(j, "wl_inf_um", b.wl_inf_um);
   put(j, "wl_sup_um", b.wl_sup_um);
   put(j, "wavelength_um", b.wavelength_um);
@@ -172,14 +173,10 @@ void to_json(json& j, const Conditions& c) {
 }
 
 void to_json(json& j, const GaseousTransmittances& g) {
-  j = {{"global", g.global},
-       {"water_vapour", g.water_vapour},
-       {"ozone", g.ozone},
-       {"carbon_dioxide", g.carbon_dioxide},
-       {"oxygen", g.oxygen},
-       {"nitrous_oxide", g.nitrous_oxide},
-       {"methane", g.methane},
-       {"carbon_monoxide", g.carbon_monoxide}};
+  j = {{"global", g.global},   {"water_vapour", g.water_vapour},
+       {"ozone", g.ozone},     {"carbon_dioxide", g.carbon_dioxide},
+       {"oxygen", g.oxygen},   {"nitrous_oxide", g.nitrous_oxide},
+       {"methane", g.methane}, {"carbon_monoxide", g.carbon_monoxide}};
 }
 
 void to_json(json& j, const ScatteringTransmittances& s) {
@@ -248,6 +245,7 @@ void to_json(json& j, const CorrectionResult& c) {
        {"radiance_w_m2_sr_um", c.radiance_w_m2_sr_um},
        {"lambertian_reflectance", c.lambertian_reflectance},
        {"brdf_reflectance", c.brdf_reflectance},
+       {"lambertian_solved", c.lambertian_solved},
        {"brdf_solved", c.brdf_solved},
        {"xa", c.xa},
        {"xb", c.xb},
@@ -255,9 +253,8 @@ void to_json(json& j, const CorrectionResult& c) {
 }
 
 std::string to_json(const Result& r, int indent, bool with_report) {
-  json j = {{"dov_version", version},
-            {"status", status_name(r.status)},
-            {"exit_status", r.exit_status}};
+  json j = {
+      {"dov_version", version}, {"status", status_name(r.status)}, {"exit_status", r.exit_status}};
   if (r.exit_status != 0) {
     json e = {{"message", r.message}};
     if (r.input_error) {

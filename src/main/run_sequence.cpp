@@ -705,14 +705,14 @@ void run_stages(Run& run, DeckReader& reader, std::ostream& report, RunOutcome& 
         const Correction corr =
             correct(run.cfg.corr_input, results, run.derived.mu_s, run.derived.mu_v,
                     run.cfg.brdf_flag == 1 ? &coupling : nullptr);
-        if (!(corr.acr_lamb <= 1.0f)) {
+        if (!correction_reported(corr)) {
           // The measurement exceeds the signal of a white ground under this
-          // atmosphere (or the inversion passes its pole): no ground gives it.
+          // atmosphere, and no BRDF coupling gives it either.
           print_error(run.dovi_ier, run.report,
                       "no atmospheric correction is possible: the measured signal exceeds that "
                       "of a white Lambertian ground under this atmosphere");
         } else {
-          if (!corr.brdf_solved) {
+          if (!corr.brdf_solved && corr.lambertian_solved) {
             print_error(run.dovi_ier, run.report,
                         "the BRDF-coupled atmospheric correction has no solution for this scene: "
                         "the BRDF case gives the Lambertian value");

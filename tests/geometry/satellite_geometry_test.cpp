@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
@@ -180,10 +181,50 @@ TEST(Posnoa, NadirColumnFollowsTheOrbitTrackInAllQuadrants) {
       const float ut = node_time + minutes / 60.0f;
       posnoa(ier, report, 6, 21, ut, 1024, 20.0f, node_time, am_pm, g);
       const double dt = 3600.0 * ut - 3600.0 * node_time;
-      const Track t = nadir_track(20.0, am_pm * dt * rate, dt);
+      // Both orbits fly the same way from their ascending node.
+      const Track t = nadir_track(20.0, dt * rate, dt);
       EXPECT_NEAR(g.latitude, t.lat, 0.01) << am_pm << " " << minutes;
       EXPECT_NEAR(angle_diff(g.longitude, t.lon), 0.0, 0.02) << am_pm << " " << minutes;
     }
+  }
+}
+
+// An ascending node is where the satellite crosses the equator going north:
+// the NOAA afternoon satellites ascend in daylight, as the morning ones
+// descend. Through the node the latitude of every column increases, on the
+// afternoon orbit as on the morning one (it fell, 21.1, 0.2, -20.7 degrees
+// at 19.7, 19.8, 19.9 h for a node at 19.8 h): the node and the time give
+// the whole geometry. Each pixel lies at the Earth-centre angle from the
+// sub-satellite point that its view zenith gives, d = vz - asin(sin vz / r)
+// for an orbit r Earth radii out.
+TEST(Posnoa, BothOrbitsFlyNorthThroughTheAscendingNode) {
+  const double r = 1.1348352;
+  for (int column : {600, 1024, 1700}) {
+    float previous = -91.0f;
+    for (float ut : {19.7f, 19.75f, 19.8f, 19.85f, 19.9f}) {
+      ObservationGeometry am, pm, nadir;
+      std::ostringstream out;
+      Report report(out);
+      DoviIer ier;
+      posnoa(ier, report, 7, 1, ut, column, -100.0f, 19.8f, 1.0f, am);
+      posnoa(ier, report, 7, 1, ut, column, -100.0f, 19.8f, -1.0f, pm);
+      posnoa(ier, report, 7, 1, ut, 1024, -100.0f, 19.8f, -1.0f, nadir);
+      ASSERT_EQ(ier.error_flag, 0) << ut;
+      EXPECT_GT(pm.latitude, previous) << column << " " << ut;
+      previous = pm.latitude;
+      EXPECT_EQ(pm.latitude, am.latitude);
+      EXPECT_EQ(pm.longitude, am.longitude);
+      EXPECT_EQ(pm.view_zenith, am.view_zenith);
+      EXPECT_EQ(pm.view_azimuth, am.view_azimuth);
+      // Great-circle angle between the pixel and the sub-satellite point.
+      const double p1 = pm.latitude * deg, p2 = nadir.latitude * deg;
+      const double dlon = (nadir.longitude - pm.longitude) * deg;
+      const double c = std::sin(p1) * std::sin(p2) + std::cos(p1) * std::cos(p2) * std::cos(dlon);
+      const double arc = std::acos(std::min(1.0, c)) / deg;
+      const double vz = pm.view_zenith * deg;
+      EXPECT_NEAR(arc, (vz - std::asin(std::sin(vz) / r)) / deg, 0.01) << column << " " << ut;
+    }
+    EXPECT_GT(previous, 15.0f) << column;
   }
 }
 

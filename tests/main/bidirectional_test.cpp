@@ -161,6 +161,46 @@ TEST(Bidirectional, CorrectionWithoutSolutionSaysSo) {
   EXPECT_EQ(s.report.find("NaN"), std::string::npos);
 }
 
+TEST(Bidirectional, GlintBeyondAWhiteGroundIsCorrectedByItsBrdf) {
+  // The ocean's glint under a wind of 0.5 m/s, seen in the specular
+  // direction (the view azimuth 180 degrees from the sun's), gives an apparent
+  // reflectance above 1: no Lambertian ground gives it, while the coupled
+  // inversion of the run's own signal finds the glint's BRDF (2.38). Only
+  // the Lambertian part is refused.
+  Deck glint{.geometry = "0\n40 0 40 180 7 15\n", .ground = "0\n1\n6\n0.5 0 34.3 0\n"};
+  const Result forward = simulate(glint.str());
+  ASSERT_EQ(forward.status, Status::completed) << forward.message;
+  const double refl = forward.results->apparent_reflectance;
+  ASSERT_GT(refl, 1.0);
+  glint.correction = "0\n" + std::to_string(-refl) + "\n";
+  const Result k = simulate(glint.str());
+  ASSERT_EQ(k.status, Status::completed) << k.message;
+  for (const std::string& v : run_property_violations(k)) ADD_FAILURE() << v;
+  ASSERT_TRUE(k.correction);
+  EXPECT_FALSE(k.correction->lambertian_solved);
+  EXPECT_GT(k.correction->lambertian_reflectance, 1.0);
+  ASSERT_TRUE(k.correction->brdf_solved);
+  const double rodir = *k.conditions->ground.brdf->rodir;
+  EXPECT_GT(rodir, 2.0);
+  EXPECT_NEAR(k.correction->brdf_reflectance, rodir, 1e-3 * rodir);
+  EXPECT_TRUE(k.messages.empty());
+  EXPECT_NE(k.report.find("*       Lambertian case :    no solution      "), std::string::npos);
+  EXPECT_NE(k.report.find("*       no Lambertian solution: the signal exceeds that of a white "
+                          "ground     *\n"),
+            std::string::npos);
+  EXPECT_EQ(k.report.find("no atmospheric correction is possible"), std::string::npos);
+
+  // An apparent reflectance of 40 would need a glint of surface albedo
+  // above 1 (it is 0.07 for a BRDF of 2.38): neither part has a solution,
+  // and the correction is refused.
+  glint.correction = "0\n-40\n";
+  const auto s = testing::run_deck(glint.str());
+  EXPECT_NE(s.report.find("\nno atmospheric correction is possible: the measured signal exceeds "
+                          "that of a white Lambertian ground under this atmosphere\n"),
+            std::string::npos);
+  EXPECT_EQ(s.report.find("atmospheric correction result"), std::string::npos);
+}
+
 TEST(Bidirectional, SurfaceAlbedoMustLieWithinZeroAndOne) {
   // A white surface (a BRDF of 1 everywhere, through four models and the
   // measured tables) runs; an albedo above 1 (for Hapke's model above 1.015)

@@ -78,15 +78,17 @@ TEST(DovProcess, ThreadCountOptionAndVariable) {
   const std::pair<std::string, std::string> good[] = {
       {"--threads 4", ""},
       {"--threads=2", ""},
+      {"--threads 0", ""},  // every core, as in the library
       {"", ""},
       {"", "DOV_THREADS=3"},
+      {"", "DOV_THREADS=0"},
       {"--threads 2", "DOV_THREADS=bad"}};  // the option wins
   for (const auto& [options, env] : good) {
     const Outcome o = run_dov_text(deck, options, env);
     EXPECT_EQ(o.status, 0) << options << env << ": " << o.err;
     EXPECT_EQ(o.out, one.out) << options << env;
   }
-  const std::pair<std::string, std::string> bad[] = {{"--threads 0", ""},
+  const std::pair<std::string, std::string> bad[] = {{"--threads 1025", ""},
                                                      {"--threads x", ""},
                                                      {"--threads", ""},
                                                      {"--threads=-2", ""},
@@ -97,6 +99,55 @@ TEST(DovProcess, ThreadCountOptionAndVariable) {
     EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << options << env << ": " << o.err;
     EXPECT_TRUE(o.out.empty()) << options << env;
   }
+}
+
+TEST(DovProcess, StandardInputJobsAndNoReportOptions) {
+  // "-" is standard input, alone or among files; an option that cannot apply
+  // is one error line naming it, status 2, nothing on standard output.
+  const std::string deck = testing::Deck{}.str();
+  const Outcome plain = run_dov_text(deck);
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  const fs::path file = fs::temp_directory_path() / ("dov_file_" + std::to_string(::getpid()));
+  std::ofstream(file) << deck;
+  const std::string f = "'" + file.string() + "'";
+
+  const Outcome dash = run_dov_text(deck, "-");
+  EXPECT_EQ(dash.status, 0) << dash.err;
+  EXPECT_EQ(dash.out, plain.out);
+  const Outcome dash_json = run_dov_text(deck, "--json --no-report -");
+  EXPECT_EQ(dash_json.status, 0) << dash_json.err;
+  EXPECT_NE(dash_json.out.find("\"status\": \"completed\""), std::string::npos);
+  EXPECT_EQ(dash_json.out.find("\"report\""), std::string::npos);
+  // Among files: a document for standard input and one for the file, alike
+  // but for their "file" member.
+  const Outcome lines = run_dov_text(deck, "--no-report - " + f);
+  EXPECT_EQ(lines.status, 0) << lines.err;
+  const std::size_t end = lines.out.find('\n');
+  ASSERT_NE(end, std::string::npos);
+  EXPECT_EQ(lines.out.rfind("{\"file\":\"-\",", 0), 0u) << lines.out;
+  const std::string first = lines.out.substr(0, end), second = lines.out.substr(end + 1);
+  EXPECT_EQ(first.substr(first.find(',')) + "\n", second.substr(second.find(','))) << lines.out;
+
+  struct Bad {
+    std::string options;
+    const char* names;
+  };
+  const Bad bad[] = {
+      {"--jobs 0 " + f + " " + f, "dov: --jobs (\"0\") must be a whole number of decks"},
+      {"--jobs many " + f + " " + f, "dov: --jobs (\"many\")"},
+      {"--no-report", "dov: --no-report "},
+      {"--no-report " + f, "dov: --no-report "},
+      {"- -", "dov: standard input (\"-\")"},
+  };
+  for (const Bad& b : bad) {
+    const Outcome o = run_dov_text(deck, b.options);
+    EXPECT_EQ(o.status, 2) << b.options;
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << b.options << ": " << o.err;
+    EXPECT_EQ(o.err.rfind(b.names, 0), 0u) << b.options << ": " << o.err;
+    EXPECT_EQ(o.err.find("threads"), std::string::npos) << b.options << ": " << o.err;
+    EXPECT_TRUE(o.out.empty()) << b.options;
+  }
+  fs::remove(file);
 }
 
 TEST(DovProcess, GeometryErrorStopsTheRunQuietly) {

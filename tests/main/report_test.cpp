@@ -80,6 +80,29 @@ TEST(Report, UserGeometryShowsMonthAndDayOnly) {
   EXPECT_NE(text.find(" DOV version 1.1 "), std::string::npos);
 }
 
+TEST(Report, AzimuthDifferenceIsPrintedWithinOneTurn) {
+  // |view - sun| reaches 720 degrees for user azimuths of opposite signs and
+  // 540 for the AVHRR orbit's view azimuth (-180 .. 180) against the sun's
+  // (0 .. 360); the report prints the same direction within 0 .. 360, as the
+  // run takes the relative azimuth in radians (it printed 369.00 and 411.72).
+  struct Case {
+    const char* geometry;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"0\n30 10 20 -359 6 21\n",
+       "*   scattering angle:    169.33 deg  azimuthal angle difference:   9.00 deg   *"},
+      {"4\n6 15 9.5 1900 -100.0 8.5\n",
+       "*   scattering angle:    134.90 deg  azimuthal angle difference:  51.72 deg   *"},
+      {"0\n30 350 20 -10 6 21\n",
+       "*   scattering angle:    170.00 deg  azimuthal angle difference: 360.00 deg   *"},
+  };
+  for (const Case& c : cases) {
+    const std::string text = conditions_of(Deck{.geometry = c.geometry}.str());
+    EXPECT_NE(text.find(std::string(c.line) + "\n"), std::string::npos) << c.geometry << text;
+  }
+}
+
 TEST(Report, AerosolAmountLines) {
   const std::string none = conditions_of(Deck{.aerosol = "0\n"}.str());
   EXPECT_NE(none.find("no aerosols computed"), std::string::npos);

@@ -35,7 +35,8 @@ inline std::vector<double> printed_after(const std::string& report, const std::s
 
 // A value agrees with its printed form when it rounds to it.
 inline void expect_printed(const std::string& report, const std::string& label,
-                    const std::vector<double>& values, int decimals, const std::string& deck) {
+                           const std::vector<double>& values, int decimals,
+                           const std::string& deck) {
   const std::vector<double> printed = printed_after(report, label);
   ASSERT_GE(printed.size(), values.size()) << deck << ": " << label;
   const double half_unit = 0.5 * std::pow(10.0, -decimals) * (1.0 + 1e-6);
@@ -62,8 +63,7 @@ inline void expect_values_printed(const Result& r, const std::string& name) {
   expect_printed(t, " app. polarized refl. ", {v.apparent_polarized_reflectance}, 4, name);
   expect_printed(t, " total polarization ratio     ", {v.polarization_ratio}, 3, name);
   expect_printed(t, "global gas. trans. :", three(v.gaseous_transmittance.global), 5, name);
-  expect_printed(t, "water   \"     \"    :", three(v.gaseous_transmittance.water_vapour), 5,
-                 name);
+  expect_printed(t, "water   \"     \"    :", three(v.gaseous_transmittance.water_vapour), 5, name);
   expect_printed(t, "co      \"     \"    :", three(v.gaseous_transmittance.carbon_monoxide), 5,
                  name);
   expect_printed(t, "total  sca.   \"    :", three(v.scattering_transmittance.total), 5, name);
@@ -82,12 +82,18 @@ inline void expect_values_printed(const Result& r, const std::string& name) {
     const std::size_t header = t.find("     rodir    robar    ropbar    albedo ");
     ASSERT_NE(header, std::string::npos) << name;
     const std::string below = t.substr(t.find('\n', header) + 1);
-    expect_printed(below, "*", {*ground.brdf->rodir, *ground.brdf->robar,
-                                *ground.brdf->ropbar, *ground.brdf->albedo}, 4, name);
+    expect_printed(
+        below, "*",
+        {*ground.brdf->rodir, *ground.brdf->robar, *ground.brdf->ropbar, *ground.brdf->albedo}, 4,
+        name);
   }
   if (r.conditions->correction) {
     ASSERT_TRUE(r.correction) << name;
-    expect_printed(t, " Lambertian case :  ", {r.correction->lambertian_reflectance}, 5, name);
+    if (r.correction->lambertian_solved) {
+      expect_printed(t, " Lambertian case :  ", {r.correction->lambertian_reflectance}, 5, name);
+    } else {
+      EXPECT_NE(t.find(" Lambertian case :    no solution"), std::string::npos) << name;
+    }
     expect_printed(t, " coefficients xa xb xc            :",
                    {r.correction->xa, r.correction->xb, r.correction->xc}, 8, name);
   }

@@ -18,7 +18,8 @@ inline std::vector<std::string> run_property_violations(const Result& r) {
   auto bad = [&out](const std::string& s) { out.push_back(s); };
   switch (r.status) {
     case Status::input_error:
-      if (r.exit_status != 2) bad("an input error with exit status " + std::to_string(r.exit_status));
+      if (r.exit_status != 2)
+        bad("an input error with exit status " + std::to_string(r.exit_status));
       if (r.message.rfind("input error", 0) != 0) bad("an input error message: " + r.message);
       if (r.message.find('\n') != std::string::npos) bad("a message of several lines");
       return out;
@@ -58,6 +59,13 @@ inline std::vector<std::string> run_property_violations(const Result& r) {
     if (line.find("NaN") != std::string::npos || line.find("Inf") != std::string::npos) {
       bad("report line " + std::to_string(line_no) + " has NaN or Inf: " + line);
     }
+    // A negative corrected reflectance is no ground: the report says "no solution".
+    if ((line.rfind("*       Lambertian case :", 0) == 0 ||
+         line.rfind("*       BRDF       case :", 0) == 0) &&
+        line.find('-') != std::string::npos) {
+      bad("report line " + std::to_string(line_no) +
+          " has a negative corrected reflectance: " + line);
+    }
   }
 
   // Bounds of the values.
@@ -84,7 +92,8 @@ inline std::vector<std::string> run_property_violations(const Result& r) {
   unit_directions("the Rayleigh scattering transmittance", v.scattering_transmittance.rayleigh);
   unit_directions("the aerosol scattering transmittance", v.scattering_transmittance.aerosol);
   unit_directions("the total scattering transmittance", v.scattering_transmittance.total);
-  for (double s : {v.spherical_albedo.rayleigh, v.spherical_albedo.aerosol, v.spherical_albedo.total}) {
+  for (double s :
+       {v.spherical_albedo.rayleigh, v.spherical_albedo.aerosol, v.spherical_albedo.total}) {
     within("a spherical albedo", s, 0, 1);
   }
   const Components& dop = v.degree_of_polarization_percent;
@@ -97,6 +106,16 @@ inline std::vector<std::string> run_property_violations(const Result& r) {
   // brightest wavelength (2057 W/m2/um over 6.79e-5 sr), with a margin for
   // the sun's distance through the year.
   within("the apparent radiance", v.apparent_radiance_w_m2_sr_um, 0, 3.5e7);
+  // A corrected reflectance said to be a solution is a ground's: a Lambertian
+  // one within 0 .. 1, a BRDF in the view direction not below 0.
+  if (r.correction) {
+    const CorrectionResult& k = *r.correction;
+    if (k.lambertian_solved)
+      within("the Lambertian corrected reflectance", k.lambertian_reflectance, 0, 1);
+    if (k.brdf_solved && !(k.brdf_reflectance >= 0)) {
+      bad("the BRDF corrected reflectance " + std::to_string(k.brdf_reflectance) + " is below 0");
+    }
+  }
   return out;
 }
 

@@ -90,6 +90,16 @@ TEST(RunPropertyCheck, SeesEachKindOfFault) {
       {"a degree of polarization above 100",
        [](Result& r) { r.results->degree_of_polarization_percent.total = 140; }},
       {"a polarization ratio above 1", [](Result& r) { r.results->polarization_ratio = 1.4; }},
+      {"a negative corrected reflectance printed",
+       [](Result& r) {
+         r.report.insert(
+             r.report.find("\n*") + 1,
+             "*       Lambertian case :     -0.01900                                        *\n");
+       }},
+      {"a Lambertian corrected reflectance above 1 said to be solved",
+       [](Result& r) { r.correction = CorrectionResult{.lambertian_reflectance = 1.3}; }},
+      {"a negative BRDF corrected reflectance said to be solved",
+       [](Result& r) { r.correction = CorrectionResult{.brdf_reflectance = -0.02}; }},
       {"an internal error", [](Result& r) { r.status = Status::internal_error; }},
       {"a message of two lines",
        [](Result& r) {
