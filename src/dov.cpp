@@ -7,6 +7,9 @@
 // per line, in the order of the arguments. `dov --help` tells the rest.
 #include "dov/dov.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <atomic>
@@ -14,6 +17,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <mutex>
@@ -73,6 +77,21 @@ int bad_usage(const std::string& message) {
 // The file name that stands for standard input.
 bool is_stdin(const std::string& path) { return path == "-"; }
 
+// Why standard input cannot hold a deck (closed, or a folder), or nothing.
+// Reading such a stream fails inside the stream library, and its message
+// would read like a fault of the program.
+std::optional<std::string> stdin_problem() {
+  struct stat st {};
+  if (::fstat(STDIN_FILENO, &st) != 0) {
+    return "input error: the deck on standard input cannot be read: " +
+           std::string(errno == EBADF ? "standard input is closed" : std::strerror(errno));
+  }
+  if (S_ISDIR(st.st_mode)) {
+    return std::string("input error: the deck on standard input cannot be read: it is a folder");
+  }
+  return std::nullopt;
+}
+
 // Reads a whole deck, at most max_deck_bytes; the error text on failure.
 std::optional<std::string> read_deck(std::istream& in, const std::string& name,
                                      std::string& error) {
@@ -93,7 +112,17 @@ std::optional<std::string> read_deck(std::istream& in, const std::string& name,
 }
 
 std::optional<std::string> read_deck_file(const std::string& path, std::string& error) {
-  if (is_stdin(path)) return read_deck(std::cin, "on standard input", error);
+  if (is_stdin(path)) {
+    if (const auto problem = stdin_problem()) {
+      error = *problem;
+      return std::nullopt;
+    }
+    return read_deck(std::cin, "on standard input", error);
+  }
+  if (std::error_code ec; std::filesystem::is_directory(path, ec)) {
+    error = "input error: the deck file \"" + path + "\" cannot be read: it is a folder";
+    return std::nullopt;
+  }
   errno = 0;
   std::ifstream in(path, std::ios::binary);
   if (!in) {
@@ -227,7 +256,8 @@ int main(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    if (e.get_exit_code() == 0) return app.exit(e);  // --help, --version
+    // --help, --version: their text is the output, and must reach it.
+    if (e.get_exit_code() == 0) return finish(app.exit(e));
     // One line, as for every other error.
     std::cerr << "dov: " << e.what() << " (dov --help lists the options)\n";
     return dov::exit_input_error;
@@ -271,6 +301,10 @@ int main(int argc, char** argv) {
   if (!json) {
     // The report, streamed as the run writes it.
     if (files.empty() || is_stdin(files[0])) {
+      if (const auto problem = stdin_problem()) {
+        std::cerr << "dov: " << *problem << '\n';
+        return dov::exit_input_error;
+      }
       return dov::run_scene(std::cin, std::cout, std::cerr, options.threads, options.precision);
     }
     std::string error;
@@ -284,9 +318,7 @@ int main(int argc, char** argv) {
   }
 
   std::string error;
-  const std::optional<std::string> deck = files.empty()
-                                              ? read_deck(std::cin, "on standard input", error)
-                                              : read_deck_file(files[0], error);
+  const std::optional<std::string> deck = read_deck_file(files.empty() ? "-" : files[0], error);
   const dov::Result r = deck ? dov::simulate(*deck, options) : unreadable(error);
   std::cout << dov::to_json(r, 2, !no_report) << '\n';
   if (r.exit_status != 0) std::cerr << "dov: " << r.message << '\n';

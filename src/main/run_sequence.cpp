@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <ios>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -729,6 +730,12 @@ void run_stages(Run& run, DeckReader& reader, std::ostream& report, RunOutcome& 
   } catch (const InputError& e) {
     fail_with(out, Status::input_error, exit_input_error, e.what());
     res.input_error = input_error_detail(e.what(), e.field());
+  } catch (const std::ios_base::failure& e) {
+    // The deck's stream failed under the reader (a closed descriptor, a
+    // folder): an input that cannot be read, not a fault of the program.
+    const std::string message = "input error: the deck could not be read: " + e.code().message();
+    fail_with(out, Status::input_error, exit_input_error, message);
+    res.input_error = input_error_detail(message, "");
   } catch (const ModelStop&) {
     res.status = Status::stopped;
   } catch (const SolverDivergence& e) {

@@ -28,7 +28,6 @@ std::string read_file(const std::filesystem::path& p) {
   return s.str();
 }
 
-
 // Sixteen decks of different kinds (sensors, aerosol models with a Mie
 // table, BRDF models, polarization, a correction, a step table, satellite
 // modes), cheap enough to run many times over.
@@ -49,7 +48,8 @@ TEST(Api, ConcurrentRunsGiveTheSequentialResults) {
   ScratchDir scratch;
   const std::vector<std::string> decks = concurrent_decks();
   std::vector<std::string> expected;
-  for (const std::string& d : decks) expected.push_back(to_json(simulate(d, Options{.threads = 0})));
+  for (const std::string& d : decks)
+    expected.push_back(to_json(simulate(d, Options{.threads = 0})));
 
   constexpr int n_threads = 8;
   constexpr int rounds = 2;
@@ -97,8 +97,8 @@ TEST(Api, EveryEndOfARunHasItsStatus) {
        "view_zenith", 2},
       {"an empty deck", "", Status::input_error, 2, "the deck ends before this record", "1",
        "geom_code", 0},
-      {"a total depth beyond the solvers", Deck{.amount = "0\n5.0\n"}.str(), Status::input_error,
-       2, "aod550 must be at most", "5a", std::nullopt, std::nullopt},
+      {"a total depth beyond the solvers", Deck{.amount = "0\n5.0\n"}.str(), Status::input_error, 2,
+       "aod550 must be at most", "5a", std::nullopt, std::nullopt},
       {"the sun below the horizon", "6\n6 21 0.0 0.0 45.0\n", Status::stopped, 0,
        "The sun is not raised", std::nullopt, std::nullopt, std::nullopt},
   };
@@ -121,6 +121,18 @@ TEST(Api, EveryEndOfARunHasItsStatus) {
       EXPECT_EQ(r.messages, std::vector<std::string>{c.message_part}) << c.what;
     }
   }
+}
+
+// A stream that fails under the deck reader (here a folder opened as a file,
+// whose reading fails with EISDIR) is an input that cannot be read, not a
+// fault of the program.
+TEST(Api, DeckStreamThatFailsIsAnInputError) {
+  std::ifstream folder(std::filesystem::temp_directory_path());
+  std::ostringstream out, err;
+  EXPECT_EQ(run_scene(folder, out, err, 1), 2);
+  const std::string e = err.str();
+  EXPECT_EQ(e.rfind("dov: input error: the deck could not be read: ", 0), 0u) << e;
+  EXPECT_EQ(std::count(e.begin(), e.end(), '\n'), 1) << e;
 }
 
 TEST(Api, JsonNumbersAreTheShortestDecimalsOfTheThirtyTwoBitResults) {

@@ -184,6 +184,34 @@ TEST(DovProcess, AReportThatCannotBeWrittenIsAFailure) {
   fs::remove(err);
 }
 
+// Outputs and inputs that are no streams of text: help and version text that
+// cannot be written fail like a report; a closed standard input or a folder
+// given as the deck is an input error, the same with and without --json.
+TEST(DovProcess, StreamsThatCannotCarryTheirTextAreFailures) {
+  const fs::path err = fs::temp_directory_path() / ("dov_err_" + std::to_string(::getpid()));
+  auto status_of = [&](const std::string& args) {
+    const std::string cmd =
+        "'" + std::string(DOV_EXECUTABLE) + "' " + args + " 2> '" + err.string() + "'";
+    const int raw = std::system(cmd.c_str());
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  };
+  for (const char* args : {"--help > /dev/full", "--version > /dev/full"}) {
+    EXPECT_EQ(status_of(args), 4) << args;
+    EXPECT_NE(slurp(err).find("could not be written"), std::string::npos) << args;
+  }
+  const std::string folder = fs::temp_directory_path().string();
+  for (const std::string& args : std::vector<std::string>{
+           "<&- > /dev/null", "--json <&- > /dev/null", "< '" + folder + "' > /dev/null",
+           "--json < '" + folder + "' > /dev/null", "- < '" + folder + "' > /dev/null",
+           "'" + folder + "' > /dev/null"}) {
+    EXPECT_EQ(status_of(args), 2) << args;
+    const std::string e = slurp(err);
+    EXPECT_EQ(e.rfind("dov: input error: the deck ", 0), 0u) << args << ": " << e;
+    EXPECT_EQ(std::count(e.begin(), e.end(), '\n'), 1) << args << ": " << e;
+  }
+  fs::remove(err);
+}
+
 TEST(DovProcess, TruncatedDecksAreInputErrors) {
   // Every prefix of a complete deck that stops before record 14 is an input
   // error, never a crash or a hang.
