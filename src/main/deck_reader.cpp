@@ -663,7 +663,7 @@ void DeckReader::read_brdf_model(Run& run) {
         }
       };
       read_table(b.user_brdf_sun, "12", "measured BRDF for sun incidence");
-      read_table(b.user_brdf_view, "12", "measured BRDF for view incidence");
+      read_table(b.user_brdf_view, "12", "measured BRDF toward the view direction");
       tok_.begin_record("12", "measured albedo");
       b.brdf_albedo = tok_.read_real("brdf_albedo");
       tok_.begin_record("12", "measured BRDF in the observation direction");

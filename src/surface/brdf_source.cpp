@@ -56,11 +56,11 @@ BrdfAzGrid copy_az(const AzGrid& az_grid) {
   return az;
 }
 
-// The relative azimuth (source azimuth - view azimuth) of the sky light of
-// column az: the sky radiance of column k is that of the directions az_grid(k)
-// from the sun's azimuth, on either side (the sky of the sun's beam is
-// symmetric about the sun's vertical); taken on the side of sun azimuth -
-// az_grid(k), it is rel_azimuth - az_grid(k), brought into [0, 2 pi].
+// The relative azimuth (source azimuth - view azimuth) of the sky light of a
+// column: the sky radiance of column k is that of the directions az_grid(k)
+// from the sun's azimuth on either side (the sky of the sun's beam is
+// symmetric about the sun's vertical plane); taken on the side of the sun's
+// azimuth - az, it is rel_azimuth - az, brought into [0, 2 pi].
 float sky_relative_azimuth(float rel_azimuth, float az) {
   float phi = rel_azimuth - az;
   if (phi < 0.0f) phi += two_pi;

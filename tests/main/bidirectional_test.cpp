@@ -171,21 +171,25 @@ TEST(Bidirectional, TheSunsBeamCrossesTheWholeAtmosphereForEverySensor) {
 }
 
 TEST(Bidirectional, CoupledCorrectionOfItsOwnRunFindsTheBrdf) {
-  // A Roujean ground: the Lambertian inversion misses the BRDF in the view
-  // direction, the coupled one finds it.
-  const auto b = band_run(Deck{.ground = "0\n1\n3\n0.1 0.05 0.3\n"}.str());
-  ASSERT_EQ(b.read->error, "");
-  const dov::Run& run = *b.read->run;
-  const BidirectionalGround& g = run.bidirectional;
-  const float rodir = g.products.brdf_obs_spectrum(run.cfg.first_step);
-  const BrdfCoupling coupling{g.products.brdf_sun_grid(25, 1), g.products.brdf_albedo,
-                              g.sun_coupling_sum / g.sun_norm_sum,
-                              g.view_coupling_sum / g.view_norm_sum};
-  const Correction c =
-      correct(-b.results.toa_refl, b.results, run.derived.mu_s, run.derived.mu_v, &coupling);
-  ASSERT_TRUE(c.brdf_solved);
-  EXPECT_NEAR(c.acr_brdf, rodir, 1e-4f * rodir);
-  EXPECT_GT(std::fabs(c.acr_lamb - rodir), 10.0f * std::fabs(c.acr_brdf - rodir));
+  // A Roujean ground and a Pinty-Verstraete canopy (not reciprocal, its sky
+  // coupled in the light's direction of travel): the Lambertian inversion
+  // misses the BRDF in the view direction, the coupled one finds it.
+  for (const char* ground :
+       {"0\n1\n3\n0.1 0.05 0.3\n", "0\n1\n2\n1 1 1\n1.5 0.2 0.1 0.0\n0.9 0.1 0.0\n"}) {
+    const auto b = band_run(Deck{.geometry = "0\n60 0 20 90 6 21\n", .ground = ground}.str());
+    ASSERT_EQ(b.read->error, "") << ground;
+    const dov::Run& run = *b.read->run;
+    const BidirectionalGround& g = run.bidirectional;
+    const float rodir = g.products.brdf_obs_spectrum(run.cfg.first_step);
+    const BrdfCoupling coupling{g.products.brdf_sun_grid(25, 1), g.products.brdf_albedo,
+                                g.sun_coupling_sum / g.sun_norm_sum,
+                                g.view_coupling_sum / g.view_norm_sum};
+    const Correction c =
+        correct(-b.results.toa_refl, b.results, run.derived.mu_s, run.derived.mu_v, &coupling);
+    ASSERT_TRUE(c.brdf_solved) << ground;
+    EXPECT_NEAR(c.acr_brdf, rodir, 1e-4f * rodir) << ground;
+    EXPECT_GT(std::fabs(c.acr_lamb - rodir), 10.0f * std::fabs(c.acr_brdf - rodir)) << ground;
+  }
 }
 
 TEST(Bidirectional, CanopyStopsAreStopPoints) {
