@@ -382,10 +382,10 @@ def _brdf(t):
     model = BRDF_BY_CODE[code]
     if model == "measured":
         tables = []
-        for which in ("sun", "view"):
+        for which in ("for sun incidence", "toward the view direction"):
             rows = []
             for k in range(13):
-                t.begin("12", f"measured BRDF for {which} incidence, azimuth {30 * k} deg")
+                t.begin("12", f"measured BRDF {which}, azimuth {30 * k} deg")
                 rows.append(t.reals(10, "BRDF value"))
             tables.append(rows)
         t.begin("12", "measured albedo")

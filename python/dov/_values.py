@@ -430,8 +430,12 @@ class Brdf(_Value):
     """A bidirectional ground (record 12) by model name, with its parameters
     by name, e.g. Brdf("hapke", om=0.101, af=0.051, s0=0.4, h=0.2).
 
-    measured: brdf_sun, brdf_view (13 x 10 tables: 13 azimuths, zeniths 0, 10,
-    ..., 80, 85 degrees), brdf_albedo, brdf_obs; hapke: om, af, s0, h;
+    measured: brdf_sun, brdf_view (13 x 10 tables: 13 relative azimuths 0, 30,
+    ..., 360 degrees, zeniths 0, 10, ..., 80, 85 degrees; brdf_sun the BRDF of
+    the sun's light toward each of these directions, brdf_view that of the
+    light from each of them into the view direction, the relative azimuth
+    being the light's source azimuth less the azimuth it is reflected toward,
+    0 on the backscatter side), brdf_albedo, brdf_obs; hapke: om, af, s0, h;
     verstraete (Pinty-Verstraete): kappa_option, phase_option,
     scattering_option (integers), lad, rad, kpa1, kpa2, om, assym, beta2;
     roujean: k0, k1, k2; walthall: a, ap, b, om; minnaert: par1, par2; ocean:

@@ -54,8 +54,7 @@ std::string DeckReader::read_file_name() {
   const std::size_t n = static_cast<std::size_t>(name_length(line));
   const std::size_t nul = line.find('\0');
   if (nul < n) {
-    tok_.fail("file name must not hold a NUL byte, found one at column " +
-                  std::to_string(nul + 1),
+    tok_.fail("file name must not hold a NUL byte, found one at column " + std::to_string(nul + 1),
               "file name");
   }
   return line;
@@ -64,8 +63,9 @@ std::string DeckReader::read_file_name() {
 // Codes above 4 have no built-in spectrum: the ground would be black.
 void DeckReader::check_ground_code(int code, const char* what) {
   if (code <= 4) return;
-  tok_.fail(std::string(what) + " must be at most 4 (1 vegetation, 2 clear water, 3 sand, 4 lake "
-                                "water; 0 a constant reflectance, negative a spectrum), found " +
+  tok_.fail(std::string(what) +
+                " must be at most 4 (1 vegetation, 2 clear water, 3 sand, 4 lake "
+                "water; 0 a constant reflectance, negative a spectrum), found " +
                 std::to_string(code),
             what);
 }
@@ -663,15 +663,14 @@ void DeckReader::read_brdf_model(Run& run) {
         }
       };
       read_table(b.user_brdf_sun, "12", "measured BRDF for sun incidence");
-      read_table(b.user_brdf_view, "12", "measured BRDF for view incidence");
+      read_table(b.user_brdf_view, "12", "measured BRDF toward the view direction");
       tok_.begin_record("12", "measured albedo");
       b.brdf_albedo = tok_.read_real("brdf_albedo");
       tok_.begin_record("12", "measured BRDF in the observation direction");
       b.brdf_obs = tok_.read_real("brdf_obs");
       if (b.brdf_obs > max_brdf) {
         tok_.fail("brdf_obs must be at most " + num(max_brdf) +
-                  ": no surface in sunlight looks brighter than the sun; found " +
-                  num(b.brdf_obs));
+                  ": no surface in sunlight looks brighter than the sun; found " + num(b.brdf_obs));
       }
       break;
     }

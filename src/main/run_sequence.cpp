@@ -407,7 +407,7 @@ void check_brdf_bounds(const Run& run) {
 // it receives, with the margin of the spherical albedo for the quadrature.
 void check_measured_brdf_tables(const Run& run) {
   const BrdfProducts& b = run.bidirectional.products;
-  auto check = [&](const BrdfTable& t, const char* which) {
+  auto check = [&](const BrdfTable& t, const char* which, const char* light) {
     float reflected = 0.0f, received = 0.0f;
     for (int k = 1; k <= az_count; ++k) {
       float a = 0.0f, n = 0.0f;
@@ -421,12 +421,16 @@ void check_measured_brdf_tables(const Run& run) {
     const float fraction = reflected / received;
     if (fraction <= 1.0001f) return;
     refuse_at(brdf_record,
-              "the measured BRDF for %s incidence reflects %g of the light it receives over the "
-              "hemisphere: the surface would reflect more light than it receives",
-              which, static_cast<double>(fraction));
+              "the measured BRDF %s reflects %g of the light %s: the surface would reflect more "
+              "light than it receives",
+              which, static_cast<double>(fraction), light);
   };
-  check(b.brdf_sun_grid, "sun");
-  check(b.brdf_view_grid, "view");
+  check(b.brdf_sun_grid, "for sun incidence", "it receives over the hemisphere");
+  // The view table gathers the light of every sky direction into the view
+  // direction: under a uniform sky a surface reflects at most what it
+  // receives (by reciprocity, as much as it reflects over the hemisphere of
+  // light arriving from the view direction).
+  check(b.brdf_view_grid, "toward the view direction", "of a uniform sky");
 }
 
 // A ground cannot reflect more polarized light than light: the user Q and U
@@ -513,26 +517,21 @@ void couple_bidirectional_ground(Run& run) {
   check_surface_albedo(c.brdf_model, b.brdf_albedo);
   if (c.brdf_model == 0) check_measured_brdf_tables(run);
 
-  // Sky radiance arriving at the ground weighted by the BRDF toward the other
-  // direction, over the downward half of the grid; the norms are the same
+  // Sky radiance arriving at the ground weighted by the BRDF, over the
+  // downward half of the grid, each in the light's direction of travel: the
+  // sun's sky reflected into the view direction (robar), and the sun's light
+  // reflected into the directions whose light the atmosphere scatters on to
+  // the sensor, weighted by the sky of a beam from the view direction, which
+  // by reciprocity gives that scattering (ropbar). The norms are the same
   // integrals with a BRDF of 1.
-  g.sun_coupling_sum = 0.0f;
-  g.sun_norm_sum = 0.0f;
-  g.view_coupling_sum = 0.0f;
-  g.view_norm_sum = 0.0f;
-  for (int k = 1; k <= az_count; ++k) {
-    float a1 = 0.0f, n1 = 0.0f, a2 = 0.0f, n2 = 0.0f;
-    for (int j = 1; j <= half_count - 1; ++j) {
-      a1 += sky_sun(-j, k) * b.brdf_view_grid(j, k) * run.dir_grid(j) * run.cos_weights(j);
-      n1 += run.dir_grid(j) * sky_sun(-j, k) * run.cos_weights(j);
-      a2 += sky_view(-j, k) * b.brdf_sun_grid(j, k) * run.dir_grid(j) * run.cos_weights(j);
-      n2 += run.dir_grid(j) * sky_view(-j, k) * run.cos_weights(j);
-    }
-    g.sun_coupling_sum += a1 * run.az_weights(k);
-    g.sun_norm_sum += n1 * run.az_weights(k);
-    g.view_coupling_sum += a2 * run.az_weights(k);
-    g.view_norm_sum += n2 * run.az_weights(k);
-  }
+  const SkyCoupling sun =
+      sky_coupling(sky_sun, b.brdf_view_grid, run.dir_grid, run.cos_weights, run.az_weights);
+  const SkyCoupling view =
+      sky_coupling(sky_view, b.brdf_sun_grid, run.dir_grid, run.cos_weights, run.az_weights);
+  g.sun_coupling_sum = sun.coupling_sum;
+  g.sun_norm_sum = sun.norm_sum;
+  g.view_coupling_sum = view.coupling_sum;
+  g.view_norm_sum = view.norm_sum;
   if (c.sensor_code == 0) {
     g.view_coupling_sum = 0.0f;
     g.view_norm_sum = 1.0f;

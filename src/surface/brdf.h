@@ -11,6 +11,8 @@
 // written. With one row and one column this is the observation call.
 #pragma once
 
+#include <memory>
+
 #include "util/offset_array.h"
 
 namespace dov {
@@ -42,6 +44,14 @@ class BrdfModel {
   // True for a BRDF that depends on the wavelength: its observation call is
   // made at every 2.5 nm step of the band.
   virtual bool spectral() const { return false; }
+
+  // The ocean's BRDF depends also on the wind's azimuth, given from the
+  // incident direction (solar azimuth - wind azimuth). For light arriving
+  // from an azimuth `turn` radians more than the sun's this returns the model
+  // with that azimuth referred to the light's own direction. Null for a BRDF
+  // that depends on the azimuths only through the relative azimuth of its two
+  // directions (every other model).
+  virtual std::unique_ptr<BrdfModel> incidence_turned(float /*turn*/) const { return nullptr; }
 };
 
 }  // namespace dov

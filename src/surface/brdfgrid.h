@@ -13,9 +13,10 @@ using UserBrdfTable = OffsetArray2<float, 1, 10, 1, 13>;
 
 // brdfgrid: rows 1..rows (rows = dir.hi()) of columns 1..columns (columns =
 // az.hi()) of `table` from the bicubic spline of `user_table` at the cosine
-// dir(j) and the Gauss azimuth az(k) itself. Neither dir(0) nor dir(-rows) is
-// read; the last row is interpolated at the cosine stored there like the
-// others.
+// dir(j) and, as a model's brdf routine, the relative azimuth dir(-rows) +
+// az(k) (dir(-rows) alone in the last row), brought into the table's 0 .. 2
+// pi. dir(0) is not read; the last row is interpolated at the cosine stored
+// there like the others.
 void brdfgrid(const BrdfDirGrid& dir, const BrdfAzGrid& az, const UserBrdfTable& user_table,
               const OffsetArray<float, 1, 10>& user_grid_cos,
               const OffsetArray<float, 1, 13>& user_grid_az, BrdfTable& table);

@@ -213,8 +213,8 @@ class KuuskModel final : public BrdfModel {
   }
 
   // The albedo of the optics and clumping factors of the last brdf call (in a
-  // run the reciprocal grid at the equivalent wavelength), not of
-  // `wavelength`.
+  // run the observation geometry with the two directions exchanged, at the
+  // equivalent wavelength), not of `wavelength`.
   float albedo(float) const override { return akalbe(state_); }
 
   bool spectral() const override { return true; }

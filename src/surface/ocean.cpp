@@ -52,6 +52,13 @@ class OceanModel final : public BrdfModel {
 
   bool spectral() const override { return true; }
 
+  // The wind azimuth from the turned incident direction: its azimuth minus
+  // the wind's, degrees.
+  std::unique_ptr<BrdfModel> incidence_turned(float turn) const override {
+    return std::make_unique<OceanModel>(wind_speed_, wind_rel_azimuth_ + turn / deg_to_rad,
+                                        salinity_, pigment_);
+  }
+
  private:
   float wind_speed_, wind_rel_azimuth_, salinity_, pigment_;
 };

@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "main/correction.h"
+#include "surface/brdf_source.h"
 #include "tests/main/deck_test_support.h"
 #include "tests/main/run_properties.h"
+#include "tests/surface/brdf_test_support.h"
+#include "util/constants.h"
 
 namespace dov {
 namespace {
@@ -55,6 +59,65 @@ TEST(Bidirectional, ConstantBrdfIsTheLambertianGround) {
     const Correction c = correct(-b.results.toa_refl, b.results, mu_s, mu_v, &coupling);
     EXPECT_TRUE(c.brdf_solved) << sensor;
     EXPECT_NEAR(c.acr_brdf, 0.2f, 1e-5f) << sensor;
+  }
+}
+
+// The measured tables (model 0) tabulated from a model at the run's
+// geometry: the sun table holds the BRDF of the sun's light toward each
+// zenith angle and relative azimuth of the table, the view table that of the
+// light from each of them into the view direction.
+std::string measured_tables_of(const BrdfModel& model, float mu_s, float mu_v, float albedo,
+                               float obs) {
+  const float zenith[10] = {0, 10, 20, 30, 40, 50, 60, 70, 80, 85};
+  std::string t = "0\n1\n0\n";
+  char value[32];
+  for (int table = 0; table < 2; ++table) {
+    for (int k = 0; k <= 12; ++k) {
+      const float az = 30.0f * static_cast<float>(k) * pi / 180.0f;
+      for (float z : zenith) {
+        const float mu = std::cos(z * pi / 180.0f);
+        const float f = table == 0 ? testing::brdf_at(model, mu_s, mu, az)
+                                   : testing::brdf_at(model, mu, mu_v, az);
+        std::snprintf(value, sizeof value, z == 0 ? "%.9g" : " %.9g", static_cast<double>(f));
+        t += value;
+      }
+      t += "\n";
+    }
+  }
+  std::snprintf(value, sizeof value, "%.9g\n%.9g\n", static_cast<double>(albedo),
+                static_cast<double>(obs));
+  return t + value;
+}
+
+TEST(Bidirectional, MeasuredTablesOfAModelGiveThatModelsResults) {
+  // Hapke (reciprocal) and Pinty-Verstraete (not). Read at the Gauss
+  // azimuths without the relative azimuth, the Hapke tables gave a robar of
+  // 0.0446 for 0.0373 and an apparent reflectance 2.5 % high (the deck
+  // tests/decks/brdf_measured_table_of_hapke); seen within 1e-3 (robar,
+  // ropbar) and 5e-5 (apparent reflectance).
+  struct Case {
+    const char* geometry;
+    const char* ground;
+  };
+  const Case cases[] = {{"0\n50 0 30 240 6 21\n", "0\n1\n1\n0.101 0.051 0.4 0.2\n"},
+                        {"0\n60 0 20 90 6 21\n", "0\n1\n2\n1 1 1\n1.5 0.2 0.1 0.0\n0.9 0.1 0.0\n"}};
+  for (const Case& c : cases) {
+    const Deck model_deck{.geometry = c.geometry, .band = "-1\n0.55\n", .ground = c.ground};
+    const auto m = band_run(model_deck.str());
+    ASSERT_EQ(m.read->error, "") << c.ground;
+    const dov::Run& run = *m.read->run;
+    const auto model = make_brdf_model(run.cfg.brdf_model, run.cfg.brdf, 0.0f);
+    const BidirectionalGround& g = run.bidirectional;
+    Deck table_deck = model_deck;
+    table_deck.ground =
+        measured_tables_of(*model, run.derived.mu_s, run.derived.mu_v, g.products.brdf_albedo,
+                           g.products.brdf_obs_spectrum(run.cfg.first_step));
+    const auto t = band_run(table_deck.str());
+    ASSERT_EQ(t.read->error, "") << c.ground;
+    const BidirectionalGround& h = t.read->run->bidirectional;
+    EXPECT_NEAR(h.robar, g.robar, 2e-3f * g.robar) << c.ground;
+    EXPECT_NEAR(h.ropbar, g.ropbar, 2e-3f * g.ropbar) << c.ground;
+    EXPECT_NEAR(t.results.toa_refl, m.results.toa_refl, 2e-4f * m.results.toa_refl) << c.ground;
   }
 }
 
@@ -108,21 +171,25 @@ TEST(Bidirectional, TheSunsBeamCrossesTheWholeAtmosphereForEverySensor) {
 }
 
 TEST(Bidirectional, CoupledCorrectionOfItsOwnRunFindsTheBrdf) {
-  // A Roujean ground: the Lambertian inversion misses the BRDF in the view
-  // direction, the coupled one finds it.
-  const auto b = band_run(Deck{.ground = "0\n1\n3\n0.1 0.05 0.3\n"}.str());
-  ASSERT_EQ(b.read->error, "");
-  const dov::Run& run = *b.read->run;
-  const BidirectionalGround& g = run.bidirectional;
-  const float rodir = g.products.brdf_obs_spectrum(run.cfg.first_step);
-  const BrdfCoupling coupling{g.products.brdf_sun_grid(25, 1), g.products.brdf_albedo,
-                              g.sun_coupling_sum / g.sun_norm_sum,
-                              g.view_coupling_sum / g.view_norm_sum};
-  const Correction c =
-      correct(-b.results.toa_refl, b.results, run.derived.mu_s, run.derived.mu_v, &coupling);
-  ASSERT_TRUE(c.brdf_solved);
-  EXPECT_NEAR(c.acr_brdf, rodir, 1e-4f * rodir);
-  EXPECT_GT(std::fabs(c.acr_lamb - rodir), 10.0f * std::fabs(c.acr_brdf - rodir));
+  // A Roujean ground and a Pinty-Verstraete canopy (not reciprocal, its sky
+  // coupled in the light's direction of travel): the Lambertian inversion
+  // misses the BRDF in the view direction, the coupled one finds it.
+  for (const char* ground :
+       {"0\n1\n3\n0.1 0.05 0.3\n", "0\n1\n2\n1 1 1\n1.5 0.2 0.1 0.0\n0.9 0.1 0.0\n"}) {
+    const auto b = band_run(Deck{.geometry = "0\n60 0 20 90 6 21\n", .ground = ground}.str());
+    ASSERT_EQ(b.read->error, "") << ground;
+    const dov::Run& run = *b.read->run;
+    const BidirectionalGround& g = run.bidirectional;
+    const float rodir = g.products.brdf_obs_spectrum(run.cfg.first_step);
+    const BrdfCoupling coupling{g.products.brdf_sun_grid(25, 1), g.products.brdf_albedo,
+                                g.sun_coupling_sum / g.sun_norm_sum,
+                                g.view_coupling_sum / g.view_norm_sum};
+    const Correction c =
+        correct(-b.results.toa_refl, b.results, run.derived.mu_s, run.derived.mu_v, &coupling);
+    ASSERT_TRUE(c.brdf_solved) << ground;
+    EXPECT_NEAR(c.acr_brdf, rodir, 1e-4f * rodir) << ground;
+    EXPECT_GT(std::fabs(c.acr_lamb - rodir), 10.0f * std::fabs(c.acr_brdf - rodir)) << ground;
+  }
 }
 
 TEST(Bidirectional, CanopyStopsAreStopPoints) {

@@ -125,13 +125,15 @@ TEST(IaquintaChecks, LeafAreaIndexWarningsAreWrittenAtEveryCall) {
   std::ostringstream out;
   Report report(out);
   const auto sparse = make_iaquinta_model(canopy(1, 0.5f, 0.3f, 0.2f, 0.1f), &report);
-  // A run's products: three brdf calls and one albedo call.
+  // A run's products: three brdf calls and one albedo call; the 24 calls of
+  // the view grid's sky rows by a twin that writes nothing.
+  const auto twin = make_iaquinta_model(canopy(1, 0.5f, 0.3f, 0.2f, 0.1f), nullptr);
   const auto& grids = testing::startup_grids();
   BrdfInputs in;
   in.brdf_model = 7;
   in.mu_s = 0.8f, in.mu_v = 0.9f, in.rel_azimuth = 1.0f;
   in.first_step = 100, in.last_step = 110, in.wl_eq = 0.5f;
-  model_brdf_products(*sparse, in, grids.dir_grid, grids.az_grid);
+  model_brdf_products(*sparse, in, grids.dir_grid, grids.az_grid, twin.get());
   const std::string warning = " Leaf area index < 1. !\n";
   EXPECT_EQ(out.str(), warning + warning + warning + warning);
 

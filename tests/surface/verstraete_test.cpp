@@ -297,20 +297,22 @@ TEST(Versbrdf, GridAzimuthsAreBroughtInto0To2Pi) {
     const BrdfProducts out = model_brdf_products(*model, in, grids.dir_grid, grids.az_grid);
     EXPECT_EQ(text.str(), "") << rel_azimuth;
 
-    for (const auto& [table, mu_in, mu_out, azimuth] :
-         {std::tuple{&out.brdf_sun_grid, in.mu_s, in.mu_v, rel_azimuth},
-          {&out.brdf_view_grid, in.mu_v, in.mu_s, two_pi - rel_azimuth}}) {
+    // The sun grid toward dir_grid(j), the view grid from it.
+    for (const bool sun : {true, false}) {
+      const BrdfTable& table = sun ? out.brdf_sun_grid : out.brdf_view_grid;
       for (int k : {1, 20, 49}) {
         for (int j : {1, 12, 24}) {
-          float phi = azimuth + grids.az_grid(k);
+          float phi = sun ? rel_azimuth + grids.az_grid(k) : rel_azimuth - grids.az_grid(k);
           if (phi > two_pi) phi -= two_pi;
+          if (phi < 0.0f) phi += two_pi;
+          const float theta_j = std::acos(grids.dir_grid(j));
+          const VersAngles a = sun ? angles(std::acos(in.mu_s), theta_j, phi)
+                                   : angles(theta_j, std::acos(in.mu_v), phi);
           const float expected =
-              evaluate({.phase_option = 1, .scattering_option = 1, .assym = 0.2f},
-                       angles(std::acos(mu_in), std::acos(grids.dir_grid(j)), phi))
-                  .reflectance;
-          EXPECT_EQ((*table)(j, k), expected) << rel_azimuth << " " << j << " " << k;
+              evaluate({.phase_option = 1, .scattering_option = 1, .assym = 0.2f}, a).reflectance;
+          EXPECT_EQ(table(j, k), expected) << rel_azimuth << " " << j << " " << k;
         }
-        EXPECT_EQ((*table)(25, k), (*table)(25, 1)) << k;
+        EXPECT_EQ(table(25, k), table(25, 1)) << k;
       }
     }
     EXPECT_EQ(out.brdf_sun_grid(25, 1), out.brdf_obs_spectrum(100));
@@ -343,8 +345,7 @@ TEST(Versbrdf, ABadOptionIsReportedOnceAndTreatedAs1) {
 }
 
 // A parameter out of range gives -1 at every point, with the message of each
-// point: the observation, 2 x 25 x 49 grid entries and 48 x 24 x 24 albedo
-// nodes.
+// point the model evaluates.
 TEST(Versbrdf, AParameterOutOfRangeGivesMinusOneAndAMessageAtEveryPoint) {
   const auto& grids = startup_grids();
   struct Case {
@@ -366,7 +367,9 @@ TEST(Versbrdf, AParameterOutOfRangeGivesMinusOneAndAMessageAtEveryPoint) {
     }
     EXPECT_NEAR(out.brdf_albedo, -1.0f, 1e-5f);
     const std::vector<std::string> lines = lines_of(text.str());
-    EXPECT_EQ(lines.size(), 1u + 2u * 25u * 49u + 48u * 24u * 24u) << c.code;
+    // The observation, the 25 x 49 sun grid, 24 sky rows of 2 x 49 points,
+    // row 25 of the view grid and the albedo nodes.
+    EXPECT_EQ(lines.size(), 1u + 25u * 49u + 24u * 2u * 49u + 1u + 48u * 24u * 24u) << c.code;
     const std::string expected = " " + vers_message(c.code);
     for (const std::string& line : lines) ASSERT_EQ(line, expected);
   }
