@@ -149,7 +149,7 @@ void check_plane_columns(const Run& run) {
 // The profile below a plane and the columns under it (records 7 and 7a).
 void plane_profile(Run& run) {
   RunConfig& c = run.cfg;
-  validate_plane_altitude(run.dovi_atm, c.plane_altitude);
+  validate_plane_altitude(run.dovi_atm, c.plane_altitude, run.derived.profile_top_km);
   const PlaneCut p = presplane(run.dovi_atm, run.dovi_planesim, c.plane_altitude);
   c.plane_altitude = p.plane_altitude;
   c.ray_fraction = p.ray_fraction;
@@ -571,6 +571,7 @@ bool read_and_prepare(Run& run, DeckReader& deck, bool atmospheric_functions) {
   // Atmosphere.
   deck.read_atmosphere(run);
   load_profile(run);
+  d.profile_top_km = profile_top(run.dovi_atm);
 
   // Aerosols.
   d.pol_mode = 1;
@@ -620,6 +621,7 @@ bool read_and_prepare(Run& run, DeckReader& deck, bool atmospheric_functions) {
 
   deck.read_correction(run);
   deck.read_surface_polarization(run);
+  deck.finish();
   if (atmospheric_functions && c.brdf_flag >= 1 && c.surf_pol_code == 1) {
     check_bidirectional_polarization(run);
   }
@@ -666,6 +668,19 @@ class ReportWriteError : public std::runtime_error {
 
 void check_written(std::ostream& report) {
   if (!report) throw ReportWriteError("the report could not be written");
+}
+
+// An input error about a record that the deck reader has read but did not
+// check itself (the plane columns, the band limits, the Mie results) names
+// the deck line reached, as the reader's own errors do.
+std::string with_deck_line(const std::string& message, long line) {
+  const std::string head = "input error in record ";
+  if (message.rfind(head, 0) != 0 || line <= 0) return message;
+  const std::size_t colon = message.find(':', head.size());
+  if (colon == std::string::npos) return message;
+  if (message.find(" at deck line ", head.size()) < colon) return message;
+  return message.substr(0, colon) + " at deck line " + std::to_string(line) +
+         message.substr(colon);
 }
 
 void fail_with(RunOutcome& out, Status status, int exit_status, std::string message) {
@@ -718,8 +733,9 @@ void run_stages(Run& run, DeckReader& reader, std::ostream& report, RunOutcome& 
       }
     }
   } catch (const InputError& e) {
-    fail_with(out, Status::input_error, exit_input_error, e.what());
-    res.input_error = input_error_detail(e.what(), e.field());
+    const std::string message = with_deck_line(e.what(), reader.line_no());
+    fail_with(out, Status::input_error, exit_input_error, message);
+    res.input_error = input_error_detail(message, e.field());
   } catch (const ModelStop&) {
     res.status = Status::stopped;
   } catch (const SolverDivergence& e) {
@@ -756,6 +772,7 @@ RunOutcome execute_run(std::istream& deck, std::ostream& report, int threads, Pr
     startup(*run);
     DeckReader reader(deck);
     run_stages(*run, reader, report, out);
+    out.warnings = reader.warnings();
   } catch (const std::exception& e) {
     fail_with(out, Status::internal_error, exit_internal_error,
               std::string("internal error: ") + e.what());
@@ -777,6 +794,7 @@ int run_scene(std::istream& deck, std::ostream& report, std::ostream& errors, in
     if (out.write_errno != 0) errors << ": " << std::strerror(out.write_errno);
     errors << '\n';
   }
+  for (const std::string& w : out.warnings) errors << "dov: " << w << '\n';
   if (!out.result.message.empty()) errors << "dov: " << out.result.message << '\n';
   if (out.result.exit_status != 0) return out.result.exit_status;
   return out.write_failed ? exit_write_error : 0;
