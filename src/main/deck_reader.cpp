@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "aerosol/mie.h"
 #include "atmosphere/profile_checks.h"
@@ -313,12 +315,14 @@ void DeckReader::read_aerosol_model(Run& run) {
     p.n_aer_layers = n;
     c.deck_aer_layers = n;
     float top = 0.0f;
+    std::vector<std::pair<int, long>> layer_codes;  // code and deck line, from the ground up
     for (int i = 1; i <= n; ++i) {
       tok_.begin_record("4b", "aerosol profile layer " + std::to_string(i));
       const int k = n + 1 - i;
       const float thickness = tok_.read_real("layer_thickness");
       const float depth = tok_.read_real("layer_aod550");
       c.aer_model = tok_.read_int("layer_aer_model");
+      layer_codes.emplace_back(c.aer_model, tok_.line_no());
       if (thickness < 0.0f || depth < 0.0f) {
         tok_.fail("the layer thickness and optical depth must not be negative, found " +
                       num(thickness) + " km and " + num(depth),
@@ -330,6 +334,20 @@ void DeckReader::read_aerosol_model(Run& run) {
       top += thickness;
       p.aer_alt(k - 1) = top;
       c.aod550 += depth;
+    }
+    // One aerosol model serves the whole profile, that of the highest layer:
+    // the warning names the line of the first layer whose code is not used.
+    std::string codes;
+    long first_unused = 0;
+    for (const auto& [code, line] : layer_codes) {
+      codes += (codes.empty() ? "" : ", ") + std::to_string(code);
+      if (first_unused == 0 && code != c.aer_model) first_unused = line;
+    }
+    if (first_unused != 0) {
+      tok_.warn("the aerosol profile layers have the model codes " + codes +
+                    " from the ground up; every layer takes the model of the highest layer, " +
+                    std::to_string(c.aer_model),
+                first_unused);
     }
   }
 
@@ -597,7 +615,11 @@ void DeckReader::read_band(Run& run) {
   } else {
     load_band(c.band_code, ffu);
   }
-  check_band_bounds(ffu.wl_inf, ffu.wl_sup, "record 8 (band limits)");
+  if (c.band_code == -1) {
+    check_band_bounds(ffu.wl_inf, ffu.wl_sup, "record 8 (wavelength)", "wl_mono", "wl_mono");
+  } else {
+    check_band_bounds(ffu.wl_inf, ffu.wl_sup, "record 8 (band limits)");
+  }
   c.first_step = step_of(ffu.wl_inf);
   c.last_step = step_of(ffu.wl_sup);
   if (user_filter) {
@@ -675,7 +697,8 @@ void DeckReader::read_lambertian_ground(Run& run) {
     tok_.begin_record("11b", "reflectance wavelength range");
     c.wl_refl_inf = tok_.read_real("wl_refl_inf");
     c.wl_refl_sup = tok_.read_real("wl_refl_sup");
-    check_band_bounds(c.wl_refl_inf, c.wl_refl_sup, "record 11b (reflectance wavelength range)");
+    check_band_bounds(c.wl_refl_inf, c.wl_refl_sup, "record 11b (reflectance wavelength range)",
+                      "wl_refl_inf", "wl_refl_sup");
     tok_.begin_record("11c", "spectral ground reflectance");
     read_step_values(run.target_refl, step_of(c.wl_refl_inf), step_of(c.wl_refl_sup),
                      "reflectance");

@@ -47,8 +47,10 @@ class DeckReader {
   // left after a record's values, text after the last record, aerosol
   // profile layers of different models.
   const std::vector<std::string>& warnings() const { return tok_.warnings(); }
-  // The deck line reached.
+  // The deck line reached, and the line of the last record `id` ("7a"; 0
+  // if none was read).
   long line_no() const { return tok_.line_no(); }
+  long line_of(const std::string& id) const { return tok_.line_of(id); }
 
  private:
   // Reads one reflectance per step from `first` to `last` as one record.

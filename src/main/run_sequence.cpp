@@ -140,7 +140,7 @@ void check_plane_columns(const Run& run) {
                   "input error in record 7a (water vapour and ozone below the plane): %s %g %s "
                   "exceeds the whole column above the target, %g %s",
                   what, static_cast<double>(below), unit, static_cast<double>(all), unit);
-    throw InputError(buf);
+    throw InputError(buf, what);
   };
   check(c.plane_uh2o, whole.uh2o, "plane_uh2o", "g/cm2");
   check(c.plane_uo3, whole.uo3, "plane_uo3", "cm-atm");
@@ -199,15 +199,19 @@ void check_total_depth(const Run& run) {
     }
   }
   if (worst <= max_total_depth) return;
-  std::string record;
+  std::string record, field;
   if (c.aer_model == 0 || c.aod550 <= 0.0f) {
     record = "record 3 (atmospheric model)";
+    field = "atm_model";
   } else if (c.aer_profile_flag != 0) {
     record = "record 4b (aerosol profile layers)";
+    field = "layer_aod550";
   } else if (c.visibility_given) {
     record = "record 5 (visibility)";
+    field = "visibility";
   } else {
     record = "record 5a (aerosol optical depth at 550 nm)";
+    field = "aod550";
   }
   char buf[400];
   std::snprintf(buf, sizeof buf,
@@ -222,7 +226,7 @@ void check_total_depth(const Run& run) {
                   static_cast<double>(max_aod));
     message += buf;
   }
-  throw InputError(message);
+  throw InputError(message, field);
 }
 
 // Under the work cap of a fuzzing harness: the atmospheric functions of the
@@ -671,14 +675,20 @@ void check_written(std::ostream& report) {
 }
 
 // An input error about a record that the deck reader has read but did not
-// check itself (the plane columns, the band limits, the Mie results) names
-// the deck line reached, as the reader's own errors do.
-std::string with_deck_line(const std::string& message, long line) {
+// check itself (the plane columns, the band limits, the Mie results, a
+// ground's albedo) names the deck line of that record, as the reader's own
+// errors do: the line of the last record of that id ("4" for a group of
+// aerosol records), else the line reached.
+std::string with_deck_line(const std::string& message, const DeckReader& reader) {
   const std::string head = "input error in record ";
-  if (message.rfind(head, 0) != 0 || line <= 0) return message;
+  if (message.rfind(head, 0) != 0) return message;
   const std::size_t colon = message.find(':', head.size());
   if (colon == std::string::npos) return message;
   if (message.find(" at deck line ", head.size()) < colon) return message;
+  const std::size_t id_end = message.find_first_of(" :", head.size());
+  long line = reader.line_of(message.substr(head.size(), id_end - head.size()));
+  if (line <= 0) line = reader.line_no();
+  if (line <= 0) return message;
   return message.substr(0, colon) + " at deck line " + std::to_string(line) +
          message.substr(colon);
 }
@@ -733,7 +743,7 @@ void run_stages(Run& run, DeckReader& reader, std::ostream& report, RunOutcome& 
       }
     }
   } catch (const InputError& e) {
-    const std::string message = with_deck_line(e.what(), reader.line_no());
+    const std::string message = with_deck_line(e.what(), reader);
     fail_with(out, Status::input_error, exit_input_error, message);
     res.input_error = input_error_detail(message, e.field());
   } catch (const ModelStop&) {

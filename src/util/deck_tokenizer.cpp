@@ -166,6 +166,7 @@ std::optional<float> parse_real(std::string_view t) {
 void DeckTokenizer::begin_record(std::string id, std::string name) {
   check_left_over();
   label_ = "record " + id + " (" + name + ")";
+  id_ = std::move(id);
   // Whatever is left on the line of the previous record is ignored.
   tokens_.clear();
   ends_.clear();
@@ -174,6 +175,24 @@ void DeckTokenizer::begin_record(std::string id, std::string name) {
   ++record_;
   values_ = 0;
   first_line_ = 0;
+}
+
+void DeckTokenizer::first_value() {
+  first_line_ = line_no_;
+  for (auto& [id, line] : record_lines_) {
+    if (id == id_) {
+      line = line_no_;
+      return;
+    }
+  }
+  record_lines_.emplace_back(id_, line_no_);
+}
+
+long DeckTokenizer::line_of(const std::string& id) const {
+  for (const auto& [record, line] : record_lines_) {
+    if (record == id) return line;
+  }
+  return 0;
 }
 
 void DeckTokenizer::warn(const std::string& text, long line) {
@@ -247,7 +266,7 @@ std::string DeckTokenizer::next_token(std::string_view what) {
     }
     continued = values_ > 0;
   }
-  if (values_ == 0) first_line_ = line_no_;
+  if (values_ == 0) first_value();
   ++values_;
   if (continued) {
     spanning_record_ = record_;
@@ -335,7 +354,7 @@ std::string DeckTokenizer::read_line(int columns) {
   }
   if (!line.empty() && line.back() == '\r') line.pop_back();
   started_ = true;
-  if (values_ == 0) first_line_ = line_no_;
+  if (values_ == 0) first_value();
   ++values_;
   tokens_.clear();
   ends_.clear();

@@ -87,6 +87,9 @@ class DeckTokenizer {
 
   // The deck line of the last value read (or of the last line looked at).
   long line_no() const { return line_no_; }
+  // The deck line of the first value of the last record `id` read ("7a"); 0
+  // if none was.
+  long line_of(const std::string& id) const;
 
   // Raises an input error about the current record. Without `field`, a
   // message that starts with a value's name ("month must be ...") names it.
@@ -97,6 +100,7 @@ class DeckTokenizer {
  private:
   std::string next_token(std::string_view what);
   bool load_line();
+  void first_value();  // the current record reads its first value on line_no_
   // Warns when text that begins with a number is left on the current line.
   void check_left_over();
   // The next line into `line`; false at the end of the input. A line longer
@@ -111,6 +115,8 @@ class DeckTokenizer {
   std::size_t next_ = 0;             // next unread value of the current line
   bool started_ = false;             // the current record has consumed a line
   long line_no_ = 0;
+  std::string id_;         // the current record's id
+  std::vector<std::pair<std::string, long>> record_lines_;  // line_of, by id
   int record_ = 0;         // serial number of the current record
   int values_ = 0;         // values the current record has read
   long first_line_ = 0;    // the line of its first value

@@ -64,6 +64,7 @@ class Folder {
 struct Outcome {
   int status = -1;
   std::string out, err;
+  std::vector<std::string> warnings;  // the lines "dov: warning: ..." taken out of err
 };
 
 // Runs dov in the folder with `input` on standard input.
@@ -75,7 +76,14 @@ Outcome run_dov(const Folder& f, const fs::path& input) {
   Outcome o;
   o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   o.out = slurp(f.outside("out"));
-  o.err = slurp(f.outside("err"));
+  std::istringstream lines(slurp(f.outside("err")));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("dov: warning: deck line ", 0) == 0) {
+      o.warnings.push_back(line);
+    } else {
+      o.err += line + "\n";
+    }
+  }
   return o;
 }
 
@@ -89,6 +97,8 @@ struct DeckCase {
   int status;
   std::vector<std::string> err;              // parts of the standard error line
   std::function<void(const Folder&)> after;  // checks the folder
+  // The deck's warnings on standard error, one line each, by parts of them.
+  std::vector<std::vector<std::string>> warnings = {};
 };
 
 void nothing(const Folder&) {}
@@ -111,6 +121,12 @@ TEST_P(RegressionDeck, GivesItsStatusMessageAndFiles) {
     EXPECT_EQ(o.out, "");
   }
   for (const std::string& part : c.err) EXPECT_NE(o.err.find(part), std::string::npos) << o.err;
+  ASSERT_EQ(o.warnings.size(), c.warnings.size()) << o.err;
+  for (std::size_t i = 0; i < c.warnings.size(); ++i) {
+    for (const std::string& part : c.warnings[i]) {
+      EXPECT_NE(o.warnings[i].find(part), std::string::npos) << o.warnings[i];
+    }
+  }
   c.after(f);
 }
 
@@ -204,7 +220,7 @@ const DeckCase kDecks[] = {
     {"user_filter_3e38",
      nothing,
      2,
-     {"record 8 (user filter function)", "filter value of step 123 must be at most 1e+30",
+     {"record 8 (user filter function)", "filter(123) must be at most 1e+30",
       "found 3.4e+38"},
      nothing},
     {"band_code_minus_113",
@@ -241,8 +257,13 @@ const DeckCase kDecks[] = {
     {"brdf_measured_table_reflects_623114",
      nothing,
      2,
-     {"record 12 (BRDF model)", "the measured BRDF for view incidence reflects 623114 of the light"},
-     nothing},
+     {"record 12 (BRDF model) at deck line 54",
+      "the measured BRDF for view incidence reflects 623114 of the light"},
+     nothing,
+     // A fuzzed deck: two lines hold more values than their records read.
+     {{"deck line 30: \"0.35 0.37 0.40 0.42\" after the values of record 12 (measured BRDF "
+       "for view incidence, azimuth 120 deg) is not read"},
+      {"deck line 52: \"0.33 0.35 0.37 0.40 0.42\" after the values of record 12"}}},
     {"brdf_measured_obs_50000",
      nothing,
      2,
@@ -271,7 +292,7 @@ const DeckCase kDecks[] = {
     {"ocean_salinity_250000",
      nothing,
      2,
-     {"record 12 (ocean parameters)", "the salinity must be at most 1000 ppt, found 250000 ppt"},
+     {"record 12 (ocean parameters)", "salinity must be at most 1000 ppt, found 250000 ppt"},
      nothing},
     {"brdf_surface_polarization_100",
      nothing,
