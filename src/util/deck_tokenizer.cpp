@@ -229,8 +229,9 @@ void DeckTokenizer::finish() {
     if (r == LineRead::end) return;
     ++line_no_;
     if (r == LineRead::ok && line.find_first_not_of(" \t\r\f\v") == std::string::npos) continue;
-    warn("the text after the deck's last record is not read, from this line on (it begins " +
-         quoted_excerpt(line) + ")");
+    warn("the text after the deck's last record, " + label_ +
+         (first_line_ > 0 ? " on deck line " + std::to_string(first_line_) : std::string()) +
+         ", is not read, from this line on (it begins " + quoted_excerpt(line) + ")");
     return;
   }
 }

@@ -299,6 +299,53 @@ const DeckCase kDecks[] = {
      2,
      {"record 14 (surface Q and U)", "= 100 exceeds the BRDF in the observation direction"},
      nothing},
+    // A target altitude beyond the top of the profile (-300 meant as 300 m)
+    // was put at 99.99 km, a plane above it at 1000 km (asterisks).
+    {"target_altitude_minus_300",
+     nothing,
+     2,
+     {"record 6 (target altitude) at deck line 6",
+      "the target at 300 km is not below the top of the profile (100 km)"},
+     nothing},
+    {"plane_above_top_105_km",
+     nothing,
+     2,
+     {"record 7 (sensor altitude) at deck line 7",
+      "is at 105 km above sea level, above the top of the profile (100 km)"},
+     nothing},
+    // What a record leaves on its line is not read, with a warning when it
+    // begins with a number; the report is that of the values read.
+    {"reflectance_decimal_comma",
+     nothing,
+     0,
+     {},
+     nothing,
+     {{"deck line 12: \",25\" after the values of record 11a (constant ground reflectance) is "
+       "not read (a comma separates two values"}}},
+    {"deck_appended_twice",
+     nothing,
+     0,
+     {},
+     nothing,
+     {{"deck line 15: the text after the deck's last record, record 14 (surface polarization) on "
+       "deck line 14, is not read",
+       "(it begins \"40.0 100.0 10.0 250.0 7 23\")"}}},
+    {"aerosol_profile_maritime_under_urban",
+     nothing,
+     0,
+     {},
+     nothing,
+     {{"deck line 6: the aerosol profile layers have the model codes 2, 3 from the ground up; "
+       "every layer takes the model of the highest layer, 3"}}},
+    // The filter took the first value of record 9: the error of a later
+    // record names the filter's lines.
+    {"user_filter_one_short",
+     nothing,
+     2,
+     {"record 11 (ground reflectance code) at deck line 14",
+      "(record 8 (user filter function) read its values from deck lines 10 to 11: given fewer "
+      "values than it needs, it takes those of the records after it)"},
+     nothing},
 };
 
 INSTANTIATE_TEST_SUITE_P(Corpus, RegressionDeck, ::testing::ValuesIn(kDecks),

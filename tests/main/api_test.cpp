@@ -98,7 +98,7 @@ TEST(Api, EveryEndOfARunHasItsStatus) {
       {"an empty deck", "", Status::input_error, 2, "the deck ends before this record", "1",
        "geom_code", 0},
       {"a total depth beyond the solvers", Deck{.amount = "0\n5.0\n"}.str(), Status::input_error,
-       2, "aod550 must be at most", "5a", std::nullopt, std::nullopt},
+       2, "aod550 must be at most", "5a", "aod550", 6},
       {"the sun below the horizon", "6\n6 21 0.0 0.0 45.0\n", Status::stopped, 0,
        "The sun is not raised", std::nullopt, std::nullopt, std::nullopt},
   };

@@ -96,8 +96,8 @@ STANDARD = (SOURCE_DIR / "bench/decks/standard_scene.deck").read_text()
     ("", "1", "geometry code", 0, "geom_code"),
     ("0\n40 100 10 250 13 1\n", "2", "user geometry", 2, "month"),
     ("0\n40 100 10 250 7 23\n9\n", "3", "atmospheric model", 3, "atm_model"),
-    (STANDARD.replace("-1000", "-1000x"), "7", "sensor altitude", 7, "sensor altitude"),
-    (STANDARD.replace("\n27\n", "\n3\n"), "8", "band code", None, None),  # no measured response
+    (STANDARD.replace("-1000", "-1000x"), "7", "sensor altitude", 7, "sensor_altitude"),
+    (STANDARD.replace("\n27\n", "\n3\n"), "8", "band code", 8, "band_code"),  # no measured response
 ])
 def test_deck_error_fields(deck, record, record_name, deck_line, field):
     with pytest.raises(dov.DeckError) as caught:
