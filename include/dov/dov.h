@@ -112,14 +112,14 @@ struct LogNormalMode {
 };
 
 struct SizeDistribution {
-  std::string kind;  // "log_normal", "modified_gamma" or "junge"
-  std::vector<LogNormalMode> modes;  // log_normal
+  std::string kind;                       // "log_normal", "modified_gamma" or "junge"
+  std::vector<LogNormalMode> modes;       // log_normal
   std::optional<double> alpha, b, gamma;  // modified_gamma: all three; junge: alpha
 };
 
 struct Aerosol {
-  int model = 0;     // aer_model of record 4
-  std::string name;  // the report's name of the model ("" for the user models)
+  int model = 0;                      // aer_model of record 4
+  std::string name;                   // the report's name of the model ("" for the user models)
   std::vector<AerosolLayer> profile;  // a user profile, lowest layer first
   std::optional<AerosolMixture> mixture;
   std::optional<SizeDistribution> size_distribution;
@@ -127,35 +127,35 @@ struct Aerosol {
   // The visibility the deck gives, or the one its depth corresponds to when
   // that is below 1000 km (absent for a smaller depth).
   std::optional<double> visibility_km;
-  std::optional<double> aod550;         // absent with a profile
+  std::optional<double> aod550;  // absent with a profile
 };
 
 struct Band {
-  int code = 0;      // band code of record 8
-  std::string name;  // the report's band name ("tm  3", "user s.f.", ...)
+  int code = 0;                                // band code of record 8
+  std::string name;                            // the report's band name ("tm  3", "user s", ...)
   std::optional<double> wl_inf_um, wl_sup_um;  // every code but -1
   std::optional<double> wavelength_um;         // code -1
   double equivalent_wavelength_um = 0;
 };
 
 struct SurfacePolarizationConditions {
-  int code = 0;       // record 14
-  std::string model;  // "none", "user", "nadal_breon" or "sunglint"
-  std::optional<double> vegetation_percent;                // nadal_breon
+  int code = 0;                              // record 14
+  std::string model;                         // "none", "user", "nadal_breon" or "sunglint"
+  std::optional<double> vegetation_percent;  // nadal_breon
   std::optional<double> wind_speed_m_s, wind_azimuth_deg;  // sunglint
-  bool applied_without_glint = false;  // sunglint on a ground without glint
+  bool applied_without_glint = false;                      // sunglint on a ground without glint
   double q = 0, u = 0, polarized_reflectance = 0, direction_deg = 0;
 };
 
 struct GroundReflectance {
-  int code = 0;       // reflectance code of the deck
-  std::string label;  // the report's label ("constant reflectance over the spectra", ...)
+  int code = 0;            // reflectance code of the deck
+  std::string label;       // the report's label ("constant reflectance over the spectra", ...)
   double reflectance = 0;  // band average
 };
 
 struct Brdf {
-  int model = 0;     // brdf_model of record 12
-  std::string name;  // the report's name ("Hapke's model selected", ...)
+  int model = 0;                             // brdf_model of record 12
+  std::string name;                          // the report's name ("Hapke's model selected", ...)
   std::map<std::string, double> parameters;  // as the report names them
   std::vector<std::string> options;          // Pinty-Verstraete and Iaquinta-Pinty choices
   // Band values of the coupling; absent for Rahman's model, whose report has none.
@@ -283,8 +283,9 @@ struct Result {
   // A stopped run: the message of the stop; an error: its one line.
   std::string message;
   std::optional<InputErrorDetail> input_error;
-  // The unframed message lines the run wrote into its report (warnings and
-  // stop messages), in order.
+  // The deck's warnings ("warning: deck line N: ...", which the report does
+  // not hold), then the unframed message lines the run wrote into its report
+  // (warnings and stop messages), in order.
   std::vector<std::string> messages;
 
   std::optional<Conditions> conditions;  // once the whole deck has been read

@@ -33,8 +33,9 @@ void validate_user_profile_level(const DoviAtm& atm, int k) {
     reject_level(k, "the five values must be finite numbers");
   }
   if (k > 1 && !(z > atm.altitude_km(k - 1))) {
-    reject_level(k, "altitude " + num(z) + " km is not above that of level " +
-                        std::to_string(k - 1) + " (" + num(atm.altitude_km(k - 1)) + " km)",
+    reject_level(k,
+                 "altitude " + num(z) + " km is not above that of level " + std::to_string(k - 1) +
+                     " (" + num(atm.altitude_km(k - 1)) + " km)",
                  "altitude_km");
   }
   if (k < n_levels && !(p > 0.0f)) {
@@ -44,8 +45,9 @@ void validate_user_profile_level(const DoviAtm& atm, int k) {
     reject_level(k, "pressure " + num(p) + " mb is negative", "pressure_mb");
   }
   if (k > 1 && !(p < atm.pressure_mb(k - 1))) {
-    reject_level(k, "pressure " + num(p) + " mb is not below that of level " +
-                        std::to_string(k - 1) + " (" + num(atm.pressure_mb(k - 1)) + " mb)",
+    reject_level(k,
+                 "pressure " + num(p) + " mb is not below that of level " + std::to_string(k - 1) +
+                     " (" + num(atm.pressure_mb(k - 1)) + " mb)",
                  "pressure_mb");
   }
   if (!(t > 0.0f)) {
@@ -86,9 +88,9 @@ void validate_target_altitude(const DoviAtm& atm, float deck_value) {
   const std::string head =
       "input error in record 6 (target altitude): the target at " + num(a) + " km ";
   if (a < atm.altitude_km(1)) {
-    throw InputError(head + "lies below level 1 of the profile (" + num(atm.altitude_km(1)) +
-                         " km)",
-                     "target_altitude");
+    throw InputError(
+        head + "lies below level 1 of the profile (" + num(atm.altitude_km(1)) + " km)",
+        "target_altitude");
   }
   const float top = profile_top(atm);
   if (!(a < top)) {

@@ -76,9 +76,9 @@ std::string DeckReader::read_file_name(const char* field) {
   const std::size_t n = static_cast<std::size_t>(name_length(line));
   const std::size_t nul = line.find('\0');
   if (nul < n) {
-    tok_.fail("the file name must not hold a NUL byte, found one at column " +
-                  std::to_string(nul + 1),
-              field);
+    tok_.fail(
+        "the file name must not hold a NUL byte, found one at column " + std::to_string(nul + 1),
+        field);
   }
   return line;
 }
@@ -86,8 +86,9 @@ std::string DeckReader::read_file_name(const char* field) {
 // Codes above 4 have no built-in spectrum: the ground would be black.
 void DeckReader::check_ground_code(int code, const char* what) {
   if (code <= 4) return;
-  tok_.fail(std::string(what) + " must be at most 4 (1 vegetation, 2 clear water, 3 sand, 4 lake "
-                                "water; 0 a constant reflectance, negative a spectrum), found " +
+  tok_.fail(std::string(what) +
+                " must be at most 4 (1 vegetation, 2 clear water, 3 sand, 4 lake "
+                "water; 0 a constant reflectance, negative a spectrum), found " +
                 std::to_string(code),
             what);
 }
@@ -473,9 +474,9 @@ void DeckReader::read_aerosol_model(Run& run) {
     tok_.fail("r_min must be above 0 um, found " + num(mie.r_min));
   }
   if (c.aer_model == 11 && !(mie.r_min > 0.0f)) {
-    tok_.fail("the first radius of the table gives r_min and must be above 0 um, found " +
-                  num(mie.r_min),
-              "sp_radius");
+    tok_.fail(
+        "the first radius of the table gives r_min and must be above 0 um, found " + num(mie.r_min),
+        "sp_radius");
   }
   if (c.aer_model >= 8 && c.aer_model <= 11 && !(mie.r_min < mie.r_max)) {
     tok_.fail("r_min must be below r_max, found " + num(mie.r_min) + " and " + num(mie.r_max) +
@@ -718,8 +719,8 @@ void DeckReader::read_brdf_model(Run& run) {
     case 0: {
       // 13 azimuths, each with the zenith angles 0, 10, ..., 80, 85 degrees:
       // the first value belongs to the last (largest) cosine of the grid.
-      auto read_table = [&](OffsetArray2<float, 1, 10, 1, 13>& t, const char* id,
-                            const char* name, const char* field) {
+      auto read_table = [&](OffsetArray2<float, 1, 10, 1, 13>& t, const char* id, const char* name,
+                            const char* field) {
         for (int k = 1; k <= 13; ++k) {
           tok_.begin_record(
               id, std::string(name) + ", azimuth " + std::to_string(30 * (k - 1)) + " deg");
@@ -734,8 +735,7 @@ void DeckReader::read_brdf_model(Run& run) {
       b.brdf_obs = tok_.read_real("brdf_obs");
       if (b.brdf_obs > max_brdf) {
         tok_.fail("brdf_obs must be at most " + num(max_brdf) +
-                  ": no surface in sunlight looks brighter than the sun; found " +
-                  num(b.brdf_obs));
+                  ": no surface in sunlight looks brighter than the sun; found " + num(b.brdf_obs));
       }
       break;
     }

@@ -689,8 +689,7 @@ std::string with_deck_line(const std::string& message, const DeckReader& reader)
   long line = reader.line_of(message.substr(head.size(), id_end - head.size()));
   if (line <= 0) line = reader.line_no();
   if (line <= 0) return message;
-  return message.substr(0, colon) + " at deck line " + std::to_string(line) +
-         message.substr(colon);
+  return message.substr(0, colon) + " at deck line " + std::to_string(line) + message.substr(colon);
 }
 
 void fail_with(RunOutcome& out, Status status, int exit_status, std::string message) {

@@ -54,8 +54,8 @@ Result simulate(std::string_view deck, const Options& options) {
 Result simulate_bounded(std::string_view deck, const Options& options, const WorkBounds& bounds) {
   std::istringstream in{std::string(deck)};
   std::ostringstream report;
-  RunOutcome out = execute_run(in, report, options.threads < 0 ? 1 : options.threads,
-                               options.precision, bounds);
+  RunOutcome out =
+      execute_run(in, report, options.threads < 0 ? 1 : options.threads, options.precision, bounds);
   Result r = std::move(out.result);
   r.report = report.str();
   // The deck's warnings first: the report does not hold them.

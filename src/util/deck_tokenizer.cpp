@@ -325,8 +325,8 @@ int DeckTokenizer::read_int(std::string_view what) {
   std::size_t exponent_at = 0;
   if (number_syntax(t, exponent_at) && exponent_at == std::string::npos &&
       t.find('.') == std::string::npos) {
-    fail(std::string(what) + " must be an integer from -2147483648 to 2147483647 (32 bits), found " +
-             quoted(t),
+    fail(std::string(what) +
+             " must be an integer from -2147483648 to 2147483647 (32 bits), found " + quoted(t),
          std::string(what));
   }
   if (parse_real(t))

@@ -109,17 +109,17 @@ class DeckTokenizer {
 
   std::istream* in_;
   std::string label_ = "record ?";
-  std::string line_;                  // the current line, as read
+  std::string line_;                 // the current line, as read
   std::vector<std::string> tokens_;  // values of the current line
   std::vector<std::size_t> ends_;    // where each value ends in line_
   std::size_t next_ = 0;             // next unread value of the current line
   bool started_ = false;             // the current record has consumed a line
   long line_no_ = 0;
-  std::string id_;         // the current record's id
+  std::string id_;                                          // the current record's id
   std::vector<std::pair<std::string, long>> record_lines_;  // line_of, by id
-  int record_ = 0;         // serial number of the current record
-  int values_ = 0;         // values the current record has read
-  long first_line_ = 0;    // the line of its first value
+  int record_ = 0;                                          // serial number of the current record
+  int values_ = 0;                                          // values the current record has read
+  long first_line_ = 0;                                     // the line of its first value
   // The last record whose values went on over more than one line: a record
   // given fewer values than it needs takes those of the records after it.
   int spanning_record_ = 0;

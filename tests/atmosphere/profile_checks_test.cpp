@@ -152,8 +152,9 @@ TEST(ProfileChecks, TargetAtOrAboveTheTopOfABuiltInProfileIsRejected) {
   EXPECT_FLOAT_EQ(profile_top(atm), 100.0f);
   EXPECT_EQ(input_error([&] { validate_target_altitude(atm, -99.99f); }), "");
   for (float v : {-100.0f, -300.0f, -1e6f}) {
-    EXPECT_NE(input_error([&] { validate_target_altitude(atm, v); })
-                  .find("is not below the top of the profile (100 km)"),
+    EXPECT_NE(input_error([&] {
+                validate_target_altitude(atm, v);
+              }).find("is not below the top of the profile (100 km)"),
               std::string::npos)
         << v;
   }
@@ -191,14 +192,16 @@ TEST(ProfileChecks, PlaneAboveTheTopIsRejected) {
   DoviAtm cut = atm;
   pressure(cut, -10.0f);
   EXPECT_EQ(input_error([&] { validate_plane_altitude(cut, 90.0f, 100.0f); }), "");
-  EXPECT_NE(input_error([&] { validate_plane_altitude(cut, 95.0f, 100.0f); })
-                .find("is at 105 km above sea level, above the top of the profile (100 km)"),
+  EXPECT_NE(input_error([&] {
+              validate_plane_altitude(cut, 95.0f, 100.0f);
+            }).find("is at 105 km above sea level, above the top of the profile (100 km)"),
             std::string::npos);
 
   DoviAtm low_top = raised_profile();  // level 1 at 1 km, top (level 33) 76 km
   EXPECT_EQ(input_error([&] { validate_plane_altitude(low_top, 75.0f, 76.0f); }), "");
-  EXPECT_NE(input_error([&] { validate_plane_altitude(low_top, 75.5f, 76.0f); })
-                .find("above the top of the profile (76 km)"),
+  EXPECT_NE(input_error([&] {
+              validate_plane_altitude(low_top, 75.5f, 76.0f);
+            }).find("above the top of the profile (76 km)"),
             std::string::npos);
   // With pressure at level 34 (80 km) the top is level 34, and a plane must
   // lie below it.

@@ -28,7 +28,6 @@ std::string read_file(const std::filesystem::path& p) {
   return s.str();
 }
 
-
 // Sixteen decks of different kinds (sensors, aerosol models with a Mie
 // table, BRDF models, polarization, a correction, a step table, satellite
 // modes), cheap enough to run many times over.
@@ -49,7 +48,8 @@ TEST(Api, ConcurrentRunsGiveTheSequentialResults) {
   ScratchDir scratch;
   const std::vector<std::string> decks = concurrent_decks();
   std::vector<std::string> expected;
-  for (const std::string& d : decks) expected.push_back(to_json(simulate(d, Options{.threads = 0})));
+  for (const std::string& d : decks)
+    expected.push_back(to_json(simulate(d, Options{.threads = 0})));
 
   constexpr int n_threads = 8;
   constexpr int rounds = 2;
@@ -132,7 +132,8 @@ TEST(Api, DeckWarningsGoToMessagesAndLeaveTheReport) {
 // of lower layers are named in a warning.
 TEST(Api, AerosolProfileLayersOfOtherModelsAreWarnedAbout) {
   const std::string same = Deck{.aerosol = "-1\n2\n1 0.2 2\n2 0.1 2\n", .amount = ""}.str();
-  const std::string other = Deck{.aerosol = "-1\n3\n1 0.2 2\n1 0.1 1\n2 0.1 2\n", .amount = ""}.str();
+  const std::string other =
+      Deck{.aerosol = "-1\n3\n1 0.2 2\n1 0.1 1\n2 0.1 2\n", .amount = ""}.str();
   const Result a = simulate(same);
   ASSERT_EQ(a.status, Status::completed) << a.message;
   EXPECT_TRUE(a.messages.empty());
@@ -158,17 +159,17 @@ TEST(Api, InputErrorsNameTheirDeckLineAndField) {
   const std::string plane = "-2\n";
   const Case cases[] = {
       {"a target at 300 km", Deck{.target = "-300\n"}.str(),
-       "the target at 300 km is not below the top of the profile (100 km)", "6", "target_altitude", 6},
+       "the target at 300 km is not below the top of the profile (100 km)", "6", "target_altitude",
+       6},
       {"a target of -1e30 km", Deck{.target = "-1e30\n"}.str(), "the target at 1e+30 km", "6",
        "target_altitude", 6},
       {"a plane above the top", Deck{.target = "-10\n", .sensor = "-95\n-1 -1\n-1\n"}.str(),
        "is at 105 km above sea level, above the top of the profile (100 km)", "7",
        "sensor_altitude", 7},
-      {"more water below the plane than above the target",
-       Deck{.sensor = "-2\n30 0.1\n-1\n"}.str(), "plane_uh2o 30 g/cm2 exceeds the whole column",
-       "7a", "plane_uh2o", 8},
-      {"a band beyond 4 um", Deck{.band = "0\n0.5 4.5\n"}.str(), "wavelength bounds", "8",
-       "wl_sup", 9},
+      {"more water below the plane than above the target", Deck{.sensor = "-2\n30 0.1\n-1\n"}.str(),
+       "plane_uh2o 30 g/cm2 exceeds the whole column", "7a", "plane_uh2o", 8},
+      {"a band beyond 4 um", Deck{.band = "0\n0.5 4.5\n"}.str(), "wavelength bounds", "8", "wl_sup",
+       9},
       {"a wavelength below 0.25 um", Deck{.band = "-1\n0.2\n"}.str(), "wavelength bounds", "8",
        "wl_mono", 9},
       {"a band without a measured response", Deck{.band = "3\n"}.str(),
@@ -184,10 +185,10 @@ TEST(Api, InputErrorsNameTheirDeckLineAndField) {
        "cW", "12", "cw", 14},
       {"the ocean's wind", Deck{.ground = "0\n1\n6\n0 45 35 0.3\n"}.str(),
        "wind_speed must be above 0", "12", "wind_speed", 13},
-      {"a user profile level", Deck{.atmosphere = "7\n" + std::string("0 1013 288 1 1e-4\n") +
-                                                  "1 1020 280 1 1e-4\n"}
-                                      .str(),
-       "level 2 at deck line 5: pressure 1020 mb is not below that of level 1", "3", "pressure_mb", 5},
+      {"a user profile level",
+       Deck{.atmosphere = "7\n" + std::string("0 1013 288 1 1e-4\n") + "1 1020 280 1 1e-4\n"}.str(),
+       "level 2 at deck line 5: pressure 1020 mb is not below that of level 1", "3", "pressure_mb",
+       5},
   };
   for (const Case& c : cases) {
     const Result r = simulate(c.deck);
@@ -217,8 +218,8 @@ TEST(Api, EveryEndOfARunHasItsStatus) {
        "view_zenith", 2},
       {"an empty deck", "", Status::input_error, 2, "the deck ends before this record", "1",
        "geom_code", 0},
-      {"a total depth beyond the solvers", Deck{.amount = "0\n5.0\n"}.str(), Status::input_error,
-       2, "aod550 must be at most", "5a", "aod550", 6},
+      {"a total depth beyond the solvers", Deck{.amount = "0\n5.0\n"}.str(), Status::input_error, 2,
+       "aod550 must be at most", "5a", "aod550", 6},
       {"the sun below the horizon", "6\n6 21 0.0 0.0 45.0\n", Status::stopped, 0,
        "The sun is not raised", std::nullopt, std::nullopt, std::nullopt},
   };
