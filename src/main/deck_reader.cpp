@@ -397,8 +397,7 @@ void DeckReader::read_aerosol_model(Run& run) {
                   names[bad - 1]);
       }
       if (f(1) == 0.0f && f(2) == 0.0f && f(3) == 0.0f && f(4) == 0.0f) {
-        tok_.fail("the four volume fractions are all 0: the mixture contains no aerosol",
-                  "soot_fraction");
+        tok_.fail("the four volume fractions are all 0: the mixture contains no aerosol");
       }
       break;
     }
