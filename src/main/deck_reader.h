@@ -42,6 +42,8 @@ class DeckReader {
   void read_surface_polarization(Run& run);  // record 14, optional, and the surface default
   // After record 14: warns about any text after it (not read).
   void finish() { tok_.finish(); }
+  // At a stop point: warns about a number left on the current line.
+  void stop() { tok_.check_left_over(); }
 
   // Warnings about the deck ("warning: deck line N: ..."), in order: a number
   // left after a record's values, text after the last record, aerosol

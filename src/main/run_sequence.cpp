@@ -703,6 +703,7 @@ void run_stages(Run& run, DeckReader& reader, std::ostream& report, RunOutcome& 
   Result& res = out.result;
   try {
     if (!read_and_prepare(run, reader)) {
+      reader.stop();
       res.status = Status::stopped;
       return;
     }

@@ -79,6 +79,9 @@ class DeckTokenizer {
   // After the deck's last record: warns about a number left on its line and
   // about any text after it (the first such line), which is not read.
   void finish();
+  // At a stop point, where no more of the deck is read: warns about a number
+  // left on the current line.
+  void check_left_over();
 
   // A warning about the deck at `line` (0: the current line), kept in order;
   // it reads "warning: deck line N: " followed by `text`.
@@ -101,8 +104,6 @@ class DeckTokenizer {
   std::string next_token(std::string_view what);
   bool load_line();
   void first_value();  // the current record reads its first value on line_no_
-  // Warns when text that begins with a number is left on the current line.
-  void check_left_over();
   // The next line into `line`; false at the end of the input. A line longer
   // than max_line_length is an input error.
   bool next_line(std::string& line);

@@ -126,6 +126,16 @@ TEST(Api, DeckWarningsGoToMessagesAndLeaveTheReport) {
   EXPECT_EQ(bad.status, Status::input_error);
   ASSERT_FALSE(bad.messages.empty());
   EXPECT_EQ(bad.messages[0].rfind("warning: deck line 5: \",25\"", 0), 0u) << bad.messages[0];
+
+  // And with a stop, before the stop message, which stays the run's message.
+  const Result stop = simulate("6\n6 21 0.0 0.0 45.0 9\n");
+  EXPECT_EQ(stop.status, Status::stopped);
+  EXPECT_EQ(stop.message, "The sun is not raised");
+  ASSERT_EQ(stop.messages.size(), 2u);
+  EXPECT_EQ(stop.messages[0].rfind("warning: deck line 2: \"9\" after the values of record 2", 0),
+            0u)
+      << stop.messages[0];
+  EXPECT_EQ(stop.messages[1], "The sun is not raised");
 }
 
 // An aerosol profile has one model, that of its highest layer: other codes
