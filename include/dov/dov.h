@@ -132,7 +132,7 @@ struct Aerosol {
 
 struct Band {
   int code = 0;                                // band code of record 8
-  std::string name;                            // the report's band name ("tm  3", "user s.f.", ...)
+  std::string name;                            // the report's band name ("tm  3", "user s", ...)
   std::optional<double> wl_inf_um, wl_sup_um;  // every code but -1
   std::optional<double> wavelength_um;         // code -1
   double equivalent_wavelength_um = 0;
@@ -286,8 +286,9 @@ struct Result {
   // A stopped run: the message of the stop; an error: its one line.
   std::string message;
   std::optional<InputErrorDetail> input_error;
-  // The unframed message lines the run wrote into its report (warnings and
-  // stop messages), in order.
+  // The deck's warnings ("warning: deck line N: ...", which the report does
+  // not hold), then the unframed message lines the run wrote into its report
+  // (warnings and stop messages), in order.
   std::vector<std::string> messages;
 
   std::optional<Conditions> conditions;  // once the whole deck has been read

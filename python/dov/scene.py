@@ -45,9 +45,12 @@ aerosol (records 4, 5)
                         (thickness km, optical depth at 550 nm), of the
                         aerosol model
 altitudes (records 6, 7)
-    target_altitude     km above sea level, 0 or above
+    target_altitude     km above sea level, 0 or above and below the top of
+                        the atmosphere (100 km; a user profile's highest
+                        level with a pressure above 0)
     sensor_altitude     "satellite", "ground", or a plane's height above the
-                        target in km (0 < z < 100), then
+                        target in km (0 < z < 100, and the target's altitude
+                        plus z not above the top of the atmosphere), then
     plane_water_vapour, plane_ozone   the columns below the plane (both, or
                         neither for the profile's)
     plane_aot550        the aerosol depth below the plane (None: a 2 km
@@ -579,6 +582,23 @@ class Scene:
             v["visibility"] = -1.0  # no aerosol amount
         if v["aerosol_profile"] is not None and v["aerosol"] == "none":
             raise SceneError("aerosol_profile", "needs an aerosol model (aerosol is 'none')")
+
+        # Altitudes: the target below the top of the atmosphere (its highest
+        # level with a pressure above 0), a plane not above it.
+        atm = v["atmosphere"]
+        if isinstance(atm, _Profile):
+            top = atm.levels[33][0] if atm.levels[33][1] > 0 else atm.levels[32][0]
+            where = "the top of the profile"
+        else:
+            top = 100.0
+            where = "the top of the atmosphere"
+        if v["target_altitude"] > 0 and not v["target_altitude"] < top:
+            raise SceneError("target_altitude", f"must be below {where} ({top:g} km), found "
+                                                f"{v['target_altitude']!r} km (300 m is 0.3)")
+        if not isinstance(v["sensor_altitude"], str) and v["target_altitude"] + v["sensor_altitude"] > top:
+            raise SceneError("sensor_altitude", f"a plane {v['sensor_altitude']!r} km above a target at "
+                                                f"{v['target_altitude']!r} km is above {where} "
+                                                f"({top:g} km): a sensor above it is 'satellite'")
 
         # Sensor.
         plane = not isinstance(v["sensor_altitude"], str)

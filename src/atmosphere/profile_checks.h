@@ -20,15 +20,26 @@ inline constexpr float max_uo3 = 2.0f;
 // densities not negative, and columns (absorber_columns) of at most max_uh2o
 // and max_uo3.
 void validate_user_profile(const DoviAtm& atm);
+// The same checks of level k alone, against level k - 1 (for a reader that
+// checks each level as it reads it); the columns are not checked.
+void validate_user_profile_level(const DoviAtm& atm, int k);
 
-// The target of a negative record-6 value `deck_value` (-100 or less means
-// 99.99 km) must lie inside `atm`: not below level 1, below level 34, and not
-// in a top layer whose upper level has zero pressure. Nothing is checked for
-// a value of 0 or above (target at sea level, no search).
+// The top of the atmosphere of a profile not yet cut at a target (km): its
+// highest level with a pressure above 0, level 34 or, below a zero-pressure
+// level 34, level 33 (100 km for the built-in profiles).
+float profile_top(const DoviAtm& atm);
+
+// The target of a negative record-6 value `deck_value`, -deck_value km, must
+// lie inside `atm`: not below level 1 and below the top (profile_top). A
+// value of -100 or less, which puts the target at 99.99 km, thus passes only
+// for a user profile whose top is above 100 km. Nothing is checked for a
+// value of 0 or above (target at sea level, no search).
 void validate_target_altitude(const DoviAtm& atm, float deck_value);
 
-// A plane `plane_height` km above the target (level 1 of `atm`), placed at
-// 1000 km when its absolute altitude is 100 km or more, must lie below level 34.
-void validate_plane_altitude(const DoviAtm& atm, float plane_height);
+// A plane `plane_height` km above the target (level 1 of `atm`) must not lie
+// above `top_km`, the top of the profile before the target cut; placed at
+// 1000 km when its absolute altitude is 100 km or more, it must also lie
+// below level 34.
+void validate_plane_altitude(const DoviAtm& atm, float plane_height, float top_km);
 
 }  // namespace dov

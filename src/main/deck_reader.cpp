@@ -1,9 +1,12 @@
 #include "main/deck_reader.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "aerosol/mie.h"
 #include "atmosphere/profile_checks.h"
@@ -22,6 +25,25 @@ std::string num(float v) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%g", static_cast<double>(v));
   return buf;
+}
+
+// The parameter a canopy model's refusal names first ("om = 1.2: ...",
+// "... found cW = -1"), in the reader's lower-case spelling ("cw").
+std::string canopy_field(const std::string& message) {
+  const std::size_t found = message.rfind("found ");
+  std::size_t eq = found == std::string::npos ? std::string::npos : message.find(" = ", found);
+  if (eq == std::string::npos || message.find_first_of(" ,", found + 6) != eq) {
+    eq = message.find(" = ");
+  }
+  if (eq == std::string::npos) return {};
+  std::size_t from = eq;
+  while (from > 0 && (std::isalnum(static_cast<unsigned char>(message[from - 1])) ||
+                      message[from - 1] == '_')) {
+    --from;
+  }
+  std::string name = message.substr(from, eq - from);
+  for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return name;
 }
 
 // Last day of `month` (1..12); 29 February is a date, although the Earth-Sun
@@ -49,13 +71,14 @@ float molecular_visibility(float pressure_mb, float temperature_k) {
 
 // A NUL byte cannot be part of a file name: the system would take the name as
 // ending there and open another file than the one the deck names.
-std::string DeckReader::read_file_name() {
+std::string DeckReader::read_file_name(const char* field) {
   std::string line = tok_.read_line(file_name_columns);
   const std::size_t n = static_cast<std::size_t>(name_length(line));
   const std::size_t nul = line.find('\0');
   if (nul < n) {
-    tok_.fail("file name must not hold a NUL byte, found one at column " + std::to_string(nul + 1),
-              "file name");
+    tok_.fail(
+        "the file name must not hold a NUL byte, found one at column " + std::to_string(nul + 1),
+        field);
   }
   return line;
 }
@@ -203,22 +226,24 @@ void DeckReader::read_atmosphere(Run& run) {
     DoviAtm& a = run.dovi_atm;
     for (int k = 1; k <= n_levels; ++k) {
       tok_.begin_record("3", "user profile level " + std::to_string(k));
-      a.altitude_km(k) = tok_.read_real("altitude (km)");
-      a.pressure_mb(k) = tok_.read_real("pressure (mb)");
-      a.temperature_k(k) = tok_.read_real("temperature (K)");
-      a.h2o_density(k) = tok_.read_real("water-vapour density (g/m3)");
-      a.o3_density(k) = tok_.read_real("ozone density (g/m3)");
+      a.altitude_km(k) = tok_.read_real("altitude_km");
+      a.pressure_mb(k) = tok_.read_real("pressure_mb");
+      a.temperature_k(k) = tok_.read_real("temperature_k");
+      a.h2o_density(k) = tok_.read_real("h2o_density");
+      a.o3_density(k) = tok_.read_real("o3_density");
+      validate_user_profile_level(a, k);
     }
     validate_user_profile(a);
   } else if (c.atm_model == 8) {
     tok_.begin_record("3", "user water-vapour and ozone contents");
-    c.uh2o = tok_.read_real("uh2o (g/cm2)");
-    c.uo3 = tok_.read_real("uo3 (cm-atm)");
+    c.uh2o = tok_.read_real("uh2o");
+    c.uo3 = tok_.read_real("uo3");
     // The contents scale the absorber columns: a negative amount of gas has
     // no transmittance.
     if (c.uh2o < 0.0f || c.uo3 < 0.0f) {
       tok_.fail("the water-vapour and ozone contents must not be negative, found " +
-                std::to_string(c.uh2o) + " and " + std::to_string(c.uo3));
+                    std::to_string(c.uh2o) + " and " + std::to_string(c.uo3),
+                c.uh2o < 0.0f ? "uh2o" : "uo3");
     }
     // Far beyond any atmosphere on Earth (the wettest hold about 7 g/cm2, the
     // largest ozone columns about 0.7 cm-atm); much larger amounts make the
@@ -247,11 +272,13 @@ void DeckReader::read_refractive_indices(MieIn& mie, int dist) {
   for (int l = 1; l <= n_wl_disc; ++l) {
     if (!(mie.refr_real(l, dist) > 0.0f && mie.refr_real(l, dist) <= max_refr)) {
       tok_.fail("refr_real(" + std::to_string(l) + ") of distribution " + d +
-                " must be above 0 and at most 10, found " + num(mie.refr_real(l, dist)));
+                    " must be above 0 and at most 10, found " + num(mie.refr_real(l, dist)),
+                "refr_real(" + std::to_string(l) + ")");
     }
     if (!(mie.refr_imag(l, dist) >= 0.0f && mie.refr_imag(l, dist) <= max_refr)) {
       tok_.fail("refr_imag(" + std::to_string(l) + ") of distribution " + d +
-                " must be between 0 and 10, found " + num(mie.refr_imag(l, dist)));
+                    " must be between 0 and 10, found " + num(mie.refr_imag(l, dist)),
+                "refr_imag(" + std::to_string(l) + ")");
     }
   }
 }
@@ -289,15 +316,18 @@ void DeckReader::read_aerosol_model(Run& run) {
     p.n_aer_layers = n;
     c.deck_aer_layers = n;
     float top = 0.0f;
+    std::vector<std::pair<int, long>> layer_codes;  // code and deck line, from the ground up
     for (int i = 1; i <= n; ++i) {
       tok_.begin_record("4b", "aerosol profile layer " + std::to_string(i));
       const int k = n + 1 - i;
-      const float thickness = tok_.read_real("layer thickness (km)");
-      const float depth = tok_.read_real("layer optical depth at 550 nm");
-      c.aer_model = tok_.read_int("layer aerosol model");
+      const float thickness = tok_.read_real("layer_thickness");
+      const float depth = tok_.read_real("layer_aod550");
+      c.aer_model = tok_.read_int("layer_aer_model");
+      layer_codes.emplace_back(c.aer_model, tok_.line_no());
       if (thickness < 0.0f || depth < 0.0f) {
         tok_.fail("the layer thickness and optical depth must not be negative, found " +
-                  num(thickness) + " km and " + num(depth));
+                      num(thickness) + " km and " + num(depth),
+                  thickness < 0.0f ? "layer_thickness" : "layer_aod550");
       }
       c.deck_layer_thickness(i) = thickness;
       c.deck_layer_od55(i) = depth;
@@ -306,12 +336,27 @@ void DeckReader::read_aerosol_model(Run& run) {
       p.aer_alt(k - 1) = top;
       c.aod550 += depth;
     }
+    // One aerosol model serves the whole profile, that of the highest layer:
+    // the warning names the line of the first layer whose code is not used.
+    std::string codes;
+    long first_unused = 0;
+    for (const auto& [code, line] : layer_codes) {
+      codes += (codes.empty() ? "" : ", ") + std::to_string(code);
+      if (first_unused == 0 && code != c.aer_model) first_unused = line;
+    }
+    if (first_unused != 0) {
+      tok_.warn("the aerosol profile layers have the model codes " + codes +
+                    " from the ground up; every layer takes the model of the highest layer, " +
+                    std::to_string(c.aer_model),
+                first_unused);
+    }
   }
 
   // Codes beyond 12 (or a negative code on the last profile layer) name no
   // aerosol model.
   if (c.aer_model < 0 || c.aer_model > 12) {
-    tok_.fail("aer_model must be between 0 and 12, found " + std::to_string(c.aer_model));
+    tok_.fail("aer_model must be between 0 and 12, found " + std::to_string(c.aer_model),
+              c.aer_profile_flag != 0 ? "layer_aer_model" : "aer_model");
   }
 
   OffsetArray<float, 1, 4>& f = c.mix_fractions;
@@ -336,15 +381,20 @@ void DeckReader::read_aerosol_model(Run& run) {
       break;
     case 4: {
       tok_.begin_record("4", "user aerosol mixture");
-      f(1) = tok_.read_real("dust-like fraction");
-      f(2) = tok_.read_real("water-soluble fraction");
-      f(3) = tok_.read_real("oceanic fraction");
-      f(4) = tok_.read_real("soot fraction");
+      f(1) = tok_.read_real("dust_like_fraction");
+      f(2) = tok_.read_real("water_soluble_fraction");
+      f(3) = tok_.read_real("oceanic_fraction");
+      f(4) = tok_.read_real("soot_fraction");
       // The volume fractions are turned into number fractions by dividing by
       // their sum: a mixture of nothing has no optical properties.
       if (f(1) < 0.0f || f(2) < 0.0f || f(3) < 0.0f || f(4) < 0.0f) {
+        const char* const names[4] = {"dust_like_fraction", "water_soluble_fraction",
+                                      "oceanic_fraction", "soot_fraction"};
+        int bad = 1;
+        while (!(f(bad) < 0.0f)) ++bad;
         tok_.fail("the volume fractions must not be negative, found " + num(f(1)) + ", " +
-                  num(f(2)) + ", " + num(f(3)) + ", " + num(f(4)));
+                      num(f(2)) + ", " + num(f(3)) + ", " + num(f(4)),
+                  names[bad - 1]);
       }
       if (f(1) == 0.0f && f(2) == 0.0f && f(3) == 0.0f && f(4) == 0.0f) {
         tok_.fail("the four volume fractions are all 0: the mixture contains no aerosol");
@@ -363,9 +413,9 @@ void DeckReader::read_aerosol_model(Run& run) {
       }
       for (int i = 1; i <= mie.n_dist; ++i) {
         tok_.begin_record("4", "log-normal distribution " + std::to_string(i));
-        mie.dist_p1(i) = tok_.read_real("mean radius");
-        mie.dist_p2(i) = tok_.read_real("standard deviation");
-        mie.dist_weight(i) = tok_.read_real("percentage density");
+        mie.dist_p1(i) = tok_.read_real("mean_radius");
+        mie.dist_p2(i) = tok_.read_real("std_deviation");
+        mie.dist_weight(i) = tok_.read_real("percent_density");
         c.deck_dist_weight(i) = mie.dist_weight(i);
         read_refractive_indices(mie, i);
       }
@@ -400,24 +450,33 @@ void DeckReader::read_aerosol_model(Run& run) {
       }
       for (int i = 1; i <= mie.n_radii; ++i) {
         tok_.begin_record("4", "sun-photometer radius " + std::to_string(i));
-        mie.sp_radius(i) = tok_.read_real("radius");
-        mie.sp_density(i) = tok_.read_real("distribution value");
+        mie.sp_radius(i) = tok_.read_real("sp_radius");
+        mie.sp_density(i) = tok_.read_real("sp_density");
       }
       mie.r_min = mie.sp_radius(1);
       mie.r_max = mie.sp_radius(mie.n_radii) + 1.0e-7f;
-      check_mie_work("the last radius of the table gives r_max: ", "radius");
+      check_mie_work("the last radius of the table gives r_max: ", "sp_radius");
       read_refractive_indices(mie, 1);
       break;
     }
     case 12:
       tok_.begin_record("4", "aerosol model file name");
-      c.mie_file = read_file_name();
+      c.mie_file = read_file_name("mie_file");
       break;
     default:  // 1 (continental), and codes without a model of their own
       set_fractions(0.70f, 0.29f, 0.0f, 0.01f);
       break;
   }
 
+  // The radius grid of the Mie integrals is geometric: from 0 it never advances.
+  if (c.aer_model >= 8 && c.aer_model <= 10 && !(mie.r_min > 0.0f)) {
+    tok_.fail("r_min must be above 0 um, found " + num(mie.r_min));
+  }
+  if (c.aer_model == 11 && !(mie.r_min > 0.0f)) {
+    tok_.fail(
+        "the first radius of the table gives r_min and must be above 0 um, found " + num(mie.r_min),
+        "sp_radius");
+  }
   if (c.aer_model >= 8 && c.aer_model <= 11 && !(mie.r_min < mie.r_max)) {
     tok_.fail("r_min must be below r_max, found " + num(mie.r_min) + " and " + num(mie.r_max) +
               " um");
@@ -425,10 +484,10 @@ void DeckReader::read_aerosol_model(Run& run) {
 
   if (c.aer_model >= 8 && c.aer_model <= 11) {
     tok_.begin_record("4", "save flag of the Mie results");
-    c.save_flag = tok_.read_int("save flag");
+    c.save_flag = tok_.read_int("save_flag");
     if (c.save_flag == 1) {
       tok_.begin_record("4", "file name of the Mie results");
-      c.mie_file_base = read_file_name();
+      c.mie_file_base = read_file_name("mie_file_base");
     }
     std::string name =
         c.mie_file_base.substr(0, static_cast<std::size_t>(name_length(c.mie_file_base)));
@@ -444,7 +503,7 @@ bool DeckReader::read_aerosol_amount(Run& run) {
   RunConfig& c = run.cfg;
   if (c.aer_profile_flag != 0) return false;
   tok_.begin_record("5", "visibility");
-  c.visibility = tok_.read_real("visibility (km)");
+  c.visibility = tok_.read_real("visibility");
   if (c.visibility == 0.0f) {
     tok_.begin_record("5a", "aerosol optical depth at 550 nm");
     c.aod550 = tok_.read_real("aod550");
@@ -484,7 +543,7 @@ bool DeckReader::read_aerosol_amount(Run& run) {
 void DeckReader::read_target_altitude(Run& run) {
   RunConfig& c = run.cfg;
   tok_.begin_record("6", "target altitude");
-  const float v = tok_.read_real("target altitude");
+  const float v = tok_.read_real("target_altitude");
   if (v >= 0.0f) {
     c.target_altitude = 0.0f;
     c.ref_uh2o = 1.424f;
@@ -497,7 +556,7 @@ void DeckReader::read_target_altitude(Run& run) {
 void DeckReader::read_sensor_altitude(Run& run) {
   RunConfig& c = run.cfg;
   tok_.begin_record("7", "sensor altitude");
-  const float v = tok_.read_real("sensor altitude");
+  const float v = tok_.read_real("sensor_altitude");
   c.plane_altitude = -v;
   if (v >= 0.0f) {
     c.sensor_height = 0.0f;
@@ -513,8 +572,8 @@ void DeckReader::read_sensor_altitude(Run& run) {
     c.sensor_code = 4;
   } else {
     tok_.begin_record("7a", "water vapour and ozone below the plane");
-    c.plane_uh2o = tok_.read_real("plane_uh2o (g/cm2)");
-    c.plane_uo3 = tok_.read_real("plane_uo3 (cm-atm)");
+    c.plane_uh2o = tok_.read_real("plane_uh2o");
+    c.plane_uo3 = tok_.read_real("plane_uo3");
     // A negative water column asks for the profile's columns; otherwise both
     // are amounts of gas.
     if (c.plane_uh2o >= 0.0f && c.plane_uo3 < 0.0f) {
@@ -546,17 +605,21 @@ void DeckReader::read_band(Run& run) {
   const bool user_filter = c.band_code == 1 || c.band_code >= 166;
   if (c.band_code == -2 || c.band_code == 0 || user_filter) {
     tok_.begin_record("8", "band limits");
-    ffu.wl_inf = tok_.read_real("wl_inf (um)");
-    ffu.wl_sup = tok_.read_real("wl_sup (um)");
+    ffu.wl_inf = tok_.read_real("wl_inf");
+    ffu.wl_sup = tok_.read_real("wl_sup");
   } else if (c.band_code == -1) {
     tok_.begin_record("8", "wavelength");
-    c.wl_mono = tok_.read_real("wavelength (um)");
+    c.wl_mono = tok_.read_real("wl_mono");
     ffu.wl_inf = c.wl_mono;
     ffu.wl_sup = c.wl_mono;
   } else {
     load_band(c.band_code, ffu);
   }
-  check_band_bounds(ffu.wl_inf, ffu.wl_sup, "record 8 (band limits)");
+  if (c.band_code == -1) {
+    check_band_bounds(ffu.wl_inf, ffu.wl_sup, "record 8 (wavelength)", "wl_mono", "wl_mono");
+  } else {
+    check_band_bounds(ffu.wl_inf, ffu.wl_sup, "record 8 (band limits)");
+  }
   c.first_step = step_of(ffu.wl_inf);
   c.last_step = step_of(ffu.wl_sup);
   if (user_filter) {
@@ -564,19 +627,19 @@ void DeckReader::read_band(Run& run) {
     tok_.begin_record("8", "user filter function");
     bool positive = false;
     for (int l = c.first_step; l <= c.last_step; ++l) {
-      ffu.filter(l) = tok_.read_real("filter value of step " + std::to_string(l));
+      const std::string name = "filter(" + std::to_string(l) + ")";
+      ffu.filter(l) = tok_.read_real(name);
       if (ffu.filter(l) < 0.0f) {
-        tok_.fail("filter value of step " + std::to_string(l) + " must not be negative, found " +
-                  num(ffu.filter(l)));
+        tok_.fail(name + " must not be negative, found " + num(ffu.filter(l)), name);
       }
       // The response is relative, in any unit, but the band sums weigh it by
       // the solar irradiance (up to about 2e3 W/m2/um) over up to 1501 steps
       // in 32 bits: from about 1e34 they overflow (an equivalent wavelength
       // of inf / inf).
       if (ffu.filter(l) > max_filter_value) {
-        tok_.fail("filter value of step " + std::to_string(l) + " must be at most " +
-                  num(max_filter_value) + " (the band sums are 32-bit), found " +
-                  num(ffu.filter(l)));
+        tok_.fail(name + " must be at most " + num(max_filter_value) +
+                      " (the band sums are 32-bit), found " + num(ffu.filter(l)),
+                  name);
       }
       positive = positive || ffu.filter(l) > 0.0f;
     }
@@ -589,7 +652,7 @@ void DeckReader::read_band(Run& run) {
 
 void DeckReader::read_step_values(SpectralArray& values, int first, int last, const char* what) {
   for (int l = first; l <= last; ++l) {
-    const std::string name = std::string(what) + " of step " + std::to_string(l);
+    const std::string name = std::string(what) + "(" + std::to_string(l) + ")";
     values(l) = tok_.read_real(name);
     check_range(values(l), 0.0f, 1.0f, name);
   }
@@ -611,7 +674,7 @@ void DeckReader::read_ground_type(Run& run) {
   c.env_fraction = 0.0f;
   c.target_radius = 0.0f;
   tok_.begin_record("9", "ground type");
-  c.ground_inhomogeneous = tok_.read_int("ground type");
+  c.ground_inhomogeneous = tok_.read_int("ground_type");
 }
 
 void DeckReader::read_brdf_flag(Run& run) {
@@ -632,9 +695,10 @@ void DeckReader::read_lambertian_ground(Run& run) {
     for (int l = c.first_step; l <= c.last_step; ++l) run.target_refl(l) = r;
   } else if (c.ground_code < 0) {
     tok_.begin_record("11b", "reflectance wavelength range");
-    c.wl_refl_inf = tok_.read_real("wl_refl_inf (um)");
-    c.wl_refl_sup = tok_.read_real("wl_refl_sup (um)");
-    check_band_bounds(c.wl_refl_inf, c.wl_refl_sup, "record 11b (reflectance wavelength range)");
+    c.wl_refl_inf = tok_.read_real("wl_refl_inf");
+    c.wl_refl_sup = tok_.read_real("wl_refl_sup");
+    check_band_bounds(c.wl_refl_inf, c.wl_refl_sup, "record 11b (reflectance wavelength range)",
+                      "wl_refl_inf", "wl_refl_sup");
     tok_.begin_record("11c", "spectral ground reflectance");
     read_step_values(run.target_refl, step_of(c.wl_refl_inf), step_of(c.wl_refl_sup),
                      "reflectance");
@@ -654,16 +718,17 @@ void DeckReader::read_brdf_model(Run& run) {
     case 0: {
       // 13 azimuths, each with the zenith angles 0, 10, ..., 80, 85 degrees:
       // the first value belongs to the last (largest) cosine of the grid.
-      auto read_table = [&](OffsetArray2<float, 1, 10, 1, 13>& t, const char* id,
-                            const char* name) {
+      auto read_table = [&](OffsetArray2<float, 1, 10, 1, 13>& t, const char* id, const char* name,
+                            const char* field) {
         for (int k = 1; k <= 13; ++k) {
           tok_.begin_record(
               id, std::string(name) + ", azimuth " + std::to_string(30 * (k - 1)) + " deg");
-          for (int i = 10; i >= 1; --i) t(i, k) = tok_.read_real("BRDF value");
+          for (int i = 10; i >= 1; --i) t(i, k) = tok_.read_real(field);
         }
       };
-      read_table(b.user_brdf_sun, "12", "measured BRDF for sun incidence");
-      read_table(b.user_brdf_view, "12", "measured BRDF toward the view direction");
+      read_table(b.user_brdf_sun, "12", "measured BRDF for sun incidence", "user_brdf_sun");
+      read_table(b.user_brdf_view, "12", "measured BRDF toward the view direction",
+                 "user_brdf_view");
       tok_.begin_record("12", "measured albedo");
       b.brdf_albedo = tok_.read_real("brdf_albedo");
       tok_.begin_record("12", "measured BRDF in the observation direction");
@@ -695,9 +760,9 @@ void DeckReader::read_brdf_model(Run& run) {
       tok_.begin_record("12", "Pinty-Verstraete options");
       b.vers_options(1) = 1;
       b.vers_options(2) = 1;
-      b.vers_options(3) = tok_.read_int("kappa option");
-      b.vers_options(4) = tok_.read_int("phase-function option");
-      b.vers_options(5) = tok_.read_int("scattering option");
+      b.vers_options(3) = tok_.read_int("kappa_option");
+      b.vers_options(4) = tok_.read_int("phase_option");
+      b.vers_options(5) = tok_.read_int("scattering_option");
       tok_.begin_record("12", "Pinty-Verstraete canopy structure");
       b.vers_struct(1) = tok_.read_real("lad");
       b.vers_struct(2) = tok_.read_real("rad");
@@ -707,14 +772,15 @@ void DeckReader::read_brdf_model(Run& run) {
       b.vers_optics(1) = tok_.read_real("om");
       b.vers_optics(2) = tok_.read_real("assym");
       b.vers_optics(3) = tok_.read_real("beta2");
-      if (const auto e = verstraete_parameter_error(b)) tok_.fail(*e);
+      if (const auto e = verstraete_parameter_error(b)) tok_.fail(*e, canopy_field(*e));
       // Beyond 1.57 rad (89.954 degrees) the model gives -1 for every
       // direction lit or seen at that angle.
       if (std::acos(run.derived.mu_s) > 1.57f || std::acos(run.derived.mu_v) > 1.57f) {
         tok_.fail(
             "the Pinty-Verstraete model takes solar and view zenith angles up to 1.57 rad "
             "(89.95 degrees), found " +
-            num(c.solar_zenith) + " and " + num(c.view_zenith) + " degrees");
+                num(c.solar_zenith) + " and " + num(c.view_zenith) + " degrees",
+            std::acos(run.derived.mu_s) > 1.57f ? "solar_zenith" : "view_zenith");
       }
       break;
     case 3:
@@ -737,42 +803,43 @@ void DeckReader::read_brdf_model(Run& run) {
       break;
     case 6:
       tok_.begin_record("12", "ocean parameters");
-      b.wind_speed = tok_.read_real("wind speed (m/s)");
+      b.wind_speed = tok_.read_real("wind_speed");
       // The slope variance of the waves grows with the wind: a calm sea is a
       // mirror whose glint the model cannot represent.
       if (!(b.wind_speed > 0.0f)) {
-        tok_.fail("the wind speed must be above 0 m/s, found " + num(b.wind_speed));
+        tok_.fail("wind_speed must be above 0 m/s, found " + num(b.wind_speed));
       }
-      b.wind_azimuth = tok_.read_real("wind azimuth (deg)");
-      check_range(b.wind_azimuth, -360.0f, 360.0f, "wind azimuth", " degrees");
-      b.salinity = tok_.read_real("salinity (ppt)");
-      b.pigment = tok_.read_real("pigment concentration (mg/m3)");
+      b.wind_azimuth = tok_.read_real("wind_azimuth");
+      check_range(b.wind_azimuth, -360.0f, 360.0f, "wind_azimuth", " degrees");
+      b.salinity = tok_.read_real("salinity");
+      b.pigment = tok_.read_real("pigment");
       if (b.pigment < 0.0f) {
-        tok_.fail("the pigment concentration must not be negative, found " + num(b.pigment));
+        tok_.fail("pigment must not be negative, found " + num(b.pigment) + " mg/m3");
       }
       // Parts per thousand of the water's mass: above 1000 no meaning (the
       // saltiest brines hold about 350).
       if (b.salinity > 1000.0f) {
-        tok_.fail("the salinity must be at most 1000 ppt, found " + num(b.salinity) + " ppt");
+        tok_.fail("salinity must be at most 1000 ppt, found " + num(b.salinity) + " ppt");
       }
       if (b.salinity < 0.001f) b.salinity = 34.3f;
       break;
     case 7:
       tok_.begin_record("12", "Iaquinta-Pinty options");
-      b.leaf_distribution = tok_.read_int("leaf angle distribution");
-      b.hot_spot_flag = tok_.read_int("hot-spot flag");
+      b.leaf_distribution = tok_.read_int("leaf_distribution");
+      b.hot_spot_flag = tok_.read_int("hot_spot_flag");
       tok_.begin_record("12", "Iaquinta-Pinty canopy");
-      b.lai = tok_.read_real("LAl");
-      b.hot_spot = tok_.read_real("hot-spot parameter");
+      b.lai = tok_.read_real("lai");
+      b.hot_spot = tok_.read_real("hot_spot");
       tok_.begin_record("12", "Iaquinta-Pinty optics");
-      b.rl = tok_.read_real("Rl");
-      b.tl = tok_.read_real("Tl");
-      b.rs = tok_.read_real("Rs");
-      if (const auto e = iaquinta_parameter_error(b)) tok_.fail(*e);
+      b.rl = tok_.read_real("rl");
+      b.tl = tok_.read_real("tl");
+      b.rs = tok_.read_real("rs");
+      // Its one check is a vanishing leaf area index.
+      if (const auto e = iaquinta_parameter_error(b)) tok_.fail(*e, "lai");
       break;
     case 8:
       tok_.begin_record("12", "Rahman parameters");
-      b.rho0 = tok_.read_real("Rho0");
+      b.rho0 = tok_.read_real("rho0");
       b.rahman_af = tok_.read_real("af");
       b.xk = tok_.read_real("xk");
       // An asymmetry of +-1 makes the phase term 0 / 0 in its peak direction.
@@ -783,7 +850,7 @@ void DeckReader::read_brdf_model(Run& run) {
       // the BRDF grows toward the horizon so fast that the albedo integral
       // diverges; far above 1 its 32-bit powers overflow (NaN from about 30).
       if (!(b.rho0 >= 0.0f && b.rho0 <= 1.0f)) {
-        tok_.fail("Rho0 must be between 0 and 1, found " + num(b.rho0));
+        tok_.fail("rho0 must be between 0 and 1, found " + num(b.rho0));
       }
       if (!(b.xk > -1.0f && b.xk <= 20.0f)) {
         tok_.fail("xk must be above -1 and at most 20, found " + num(b.xk));
@@ -791,19 +858,19 @@ void DeckReader::read_brdf_model(Run& run) {
       break;
     case 9:
       tok_.begin_record("12", "Kuusk canopy");
-      b.kuusk_lai = tok_.read_real("LAI");
+      b.kuusk_lai = tok_.read_real("lai");
       b.eps = tok_.read_real("eps");
       b.thm = tok_.read_real("thm");
       b.sl = tok_.read_real("sl");
       tok_.begin_record("12", "Kuusk leaf and soil");
-      b.cab = tok_.read_real("cAB");
-      b.cw = tok_.read_real("cW");
-      b.leaf_n = tok_.read_real("N");
+      b.cab = tok_.read_real("cab");
+      b.cw = tok_.read_real("cw");
+      b.leaf_n = tok_.read_real("n");
       b.cn = tok_.read_real("cn");
       b.rsl1 = tok_.read_real("rsl1");
       // Checked at the leaf and soil table rows the band reaches.
       if (const auto e = kuusk_parameter_error(b, run.dovi_ffu.wl_inf, run.dovi_ffu.wl_sup)) {
-        tok_.fail(*e);
+        tok_.fail(*e, canopy_field(*e));
       }
       break;
     case 10:
@@ -824,7 +891,7 @@ void DeckReader::read_inhomogeneous_ground(Run& run) {
   check_ground_code(c.target_code, "target_code");
   c.env_code = tok_.read_int("env_code");
   check_ground_code(c.env_code, "env_code");
-  c.target_radius = tok_.read_real("target_radius (km)");
+  c.target_radius = tok_.read_real("target_radius");
   if (c.target_radius < 0.0f) {
     tok_.fail("target_radius must not be negative, found " + std::to_string(c.target_radius));
   }
@@ -861,7 +928,7 @@ void DeckReader::read_correction(Run& run) {
   if (c.corr_flag >= 0) {
     c.corr_flag = 1;
     tok_.begin_record("13a", "correction input");
-    c.corr_input = tok_.read_real("reflectance or radiance");
+    c.corr_input = tok_.read_real("corr_input");
   }
 }
 
@@ -880,8 +947,9 @@ void DeckReader::read_surface_polarization(Run& run) {
         for (int l = c.first_step; l <= c.last_step; ++l) {
           if (rop > run.target_refl(l)) {
             tok_.fail("the polarized reflectance sqrt(surf_q^2 + surf_u^2) = " + num(rop) +
-                      " exceeds the ground reflectance " + num(run.target_refl(l)) + " at step " +
-                      std::to_string(l) + " (degree of polarization above 100 %)");
+                          " exceeds the ground reflectance " + num(run.target_refl(l)) +
+                          " at step " + std::to_string(l) + " (degree of polarization above 100 %)",
+                      std::abs(c.surf_q) >= std::abs(c.surf_u) ? "surf_q" : "surf_u");
           }
         }
       }
@@ -893,13 +961,13 @@ void DeckReader::read_surface_polarization(Run& run) {
       break;
     case 3:
       tok_.begin_record("14", "wind for the sun glint");
-      c.wind_speed = tok_.read_real("wind speed (m/s)");
+      c.wind_speed = tok_.read_real("wind_speed");
       // The facet slope widths are square roots of the wind speed.
       if (!(c.wind_speed > 0.0f)) {
-        tok_.fail("the wind speed must be above 0 m/s, found " + num(c.wind_speed));
+        tok_.fail("wind_speed must be above 0 m/s, found " + num(c.wind_speed));
       }
-      c.wind_azimuth = tok_.read_real("wind azimuth (deg)");
-      check_range(c.wind_azimuth, -360.0f, 360.0f, "wind azimuth", " degrees");
+      c.wind_azimuth = tok_.read_real("wind_azimuth");
+      check_range(c.wind_azimuth, -360.0f, 360.0f, "wind_azimuth", " degrees");
       c.wind_rel_azimuth = c.solar_azimuth - c.wind_azimuth;
       break;
     default:

@@ -9,7 +9,9 @@
 #pragma once
 
 #include <istream>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "atmosphere/profile_checks.h"  // max_uh2o, max_uo3
 #include "main/run.h"
@@ -38,6 +40,19 @@ class DeckReader {
   void read_inhomogeneous_ground(Run& run);  // record 9a with its reflectance records
   void read_correction(Run& run);            // record 13 (and 13a)
   void read_surface_polarization(Run& run);  // record 14, optional, and the surface default
+  // After record 14: warns about any text after it (not read).
+  void finish() { tok_.finish(); }
+  // At a stop point: warns about a number left on the current line.
+  void stop() { tok_.check_left_over(); }
+
+  // Warnings about the deck ("warning: deck line N: ..."), in order: a number
+  // left after a record's values, text after the last record, aerosol
+  // profile layers of different models.
+  const std::vector<std::string>& warnings() const { return tok_.warnings(); }
+  // The deck line reached, and the line of the last record `id` ("7a"; 0
+  // if none was read).
+  long line_no() const { return tok_.line_no(); }
+  long line_of(const std::string& id) const { return tok_.line_of(id); }
 
  private:
   // Reads one reflectance per step from `first` to `last` as one record.
@@ -46,7 +61,7 @@ class DeckReader {
   float read_reflectance();  // one Lambertian reflectance, 0..1
   // A file name line of record 4, blank-padded to its columns; the name ends
   // at its first blank and may not hold a NUL byte.
-  std::string read_file_name();
+  std::string read_file_name(const char* field);
   void check_ground_code(int code, const char* what);  // a reflectance code with a meaning
   void check_date(int month, int day);
   void check_position(const Run& run);

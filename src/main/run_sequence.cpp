@@ -141,7 +141,7 @@ void check_plane_columns(const Run& run) {
                   "input error in record 7a (water vapour and ozone below the plane): %s %g %s "
                   "exceeds the whole column above the target, %g %s",
                   what, static_cast<double>(below), unit, static_cast<double>(all), unit);
-    throw InputError(buf);
+    throw InputError(buf, what);
   };
   check(c.plane_uh2o, whole.uh2o, "plane_uh2o", "g/cm2");
   check(c.plane_uo3, whole.uo3, "plane_uo3", "cm-atm");
@@ -150,7 +150,7 @@ void check_plane_columns(const Run& run) {
 // The profile below a plane and the columns under it (records 7 and 7a).
 void plane_profile(Run& run) {
   RunConfig& c = run.cfg;
-  validate_plane_altitude(run.dovi_atm, c.plane_altitude);
+  validate_plane_altitude(run.dovi_atm, c.plane_altitude, run.derived.profile_top_km);
   const PlaneCut p = presplane(run.dovi_atm, run.dovi_planesim, c.plane_altitude);
   c.plane_altitude = p.plane_altitude;
   c.ray_fraction = p.ray_fraction;
@@ -200,15 +200,19 @@ void check_total_depth(const Run& run) {
     }
   }
   if (worst <= max_total_depth) return;
-  std::string record;
+  std::string record, field;
   if (c.aer_model == 0 || c.aod550 <= 0.0f) {
     record = "record 3 (atmospheric model)";
+    field = "atm_model";
   } else if (c.aer_profile_flag != 0) {
     record = "record 4b (aerosol profile layers)";
+    field = "layer_aod550";
   } else if (c.visibility_given) {
     record = "record 5 (visibility)";
+    field = "visibility";
   } else {
     record = "record 5a (aerosol optical depth at 550 nm)";
+    field = "aod550";
   }
   char buf[400];
   std::snprintf(buf, sizeof buf,
@@ -223,7 +227,7 @@ void check_total_depth(const Run& run) {
                   static_cast<double>(max_aod));
     message += buf;
   }
-  throw InputError(message);
+  throw InputError(message, field);
 }
 
 // Under the work cap of a fuzzing harness: the atmospheric functions of the
@@ -580,6 +584,7 @@ bool read_and_prepare(Run& run, DeckReader& deck, bool atmospheric_functions) {
   // Atmosphere.
   deck.read_atmosphere(run);
   load_profile(run);
+  d.profile_top_km = profile_top(run.dovi_atm);
 
   // Aerosols.
   d.pol_mode = 1;
@@ -629,6 +634,7 @@ bool read_and_prepare(Run& run, DeckReader& deck, bool atmospheric_functions) {
 
   deck.read_correction(run);
   deck.read_surface_polarization(run);
+  deck.finish();
   if (atmospheric_functions && c.brdf_flag >= 1 && c.surf_pol_code == 1) {
     check_bidirectional_polarization(run);
   }
@@ -677,6 +683,24 @@ void check_written(std::ostream& report) {
   if (!report) throw ReportWriteError("the report could not be written");
 }
 
+// An input error about a record that the deck reader has read but did not
+// check itself (the plane columns, the band limits, the Mie results, a
+// ground's albedo) names the deck line of that record, as the reader's own
+// errors do: the line of the last record of that id ("4" for a group of
+// aerosol records), else the line reached.
+std::string with_deck_line(const std::string& message, const DeckReader& reader) {
+  const std::string head = "input error in record ";
+  if (message.rfind(head, 0) != 0) return message;
+  const std::size_t colon = message.find(':', head.size());
+  if (colon == std::string::npos) return message;
+  if (message.find(" at deck line ", head.size()) < colon) return message;
+  const std::size_t id_end = message.find_first_of(" :", head.size());
+  long line = reader.line_of(message.substr(head.size(), id_end - head.size()));
+  if (line <= 0) line = reader.line_no();
+  if (line <= 0) return message;
+  return message.substr(0, colon) + " at deck line " + std::to_string(line) + message.substr(colon);
+}
+
 void fail_with(RunOutcome& out, Status status, int exit_status, std::string message) {
   out.result.status = status;
   out.result.exit_status = exit_status;
@@ -688,6 +712,7 @@ void run_stages(Run& run, DeckReader& reader, std::ostream& report, RunOutcome& 
   Result& res = out.result;
   try {
     if (!read_and_prepare(run, reader)) {
+      reader.stop();
       res.status = Status::stopped;
       return;
     }
@@ -727,8 +752,9 @@ void run_stages(Run& run, DeckReader& reader, std::ostream& report, RunOutcome& 
       }
     }
   } catch (const InputError& e) {
-    fail_with(out, Status::input_error, exit_input_error, e.what());
-    res.input_error = input_error_detail(e.what(), e.field());
+    const std::string message = with_deck_line(e.what(), reader);
+    fail_with(out, Status::input_error, exit_input_error, message);
+    res.input_error = input_error_detail(message, e.field());
   } catch (const std::ios_base::failure& e) {
     // The deck's stream failed under the reader (a closed descriptor, a
     // folder): an input that cannot be read, not a fault of the program.
@@ -771,6 +797,7 @@ RunOutcome execute_run(std::istream& deck, std::ostream& report, int threads, Pr
     startup(*run);
     DeckReader reader(deck);
     run_stages(*run, reader, report, out);
+    out.warnings = reader.warnings();
   } catch (const std::exception& e) {
     fail_with(out, Status::internal_error, exit_internal_error,
               std::string("internal error: ") + e.what());
@@ -792,6 +819,7 @@ int run_scene(std::istream& deck, std::ostream& report, std::ostream& errors, in
     if (out.write_errno != 0) errors << ": " << std::strerror(out.write_errno);
     errors << '\n';
   }
+  for (const std::string& w : out.warnings) errors << "dov: " << w << '\n';
   if (!out.result.message.empty()) errors << "dov: " << out.result.message << '\n';
   if (out.result.exit_status != 0) return out.result.exit_status;
   return out.write_failed ? exit_write_error : 0;

@@ -4,6 +4,8 @@
 
 #include <istream>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "dov/dov.h"
 #include "main/work_bounds.h"
@@ -40,6 +42,9 @@ inline constexpr float max_hapke_albedo = 1.015f;
 // which went to the stream) and whether the report stream failed.
 struct RunOutcome {
   Result result;
+  // Warnings about the deck ("warning: deck line N: ..."), which the report
+  // does not hold.
+  std::vector<std::string> warnings;
   bool write_failed = false;
   int write_errno = 0;  // errno when the final flush failed, else 0
 };
@@ -52,7 +57,8 @@ RunOutcome execute_run(std::istream& deck, std::ostream& report, int threads,
 
 // Runs the scene of the deck on `deck`, writing the report on `report`.
 // Returns the process exit status (above); every non-zero status comes with
-// one line on `errors` (for an input error it names the record and token).
+// one line on `errors` (for an input error it names the record and token),
+// after the deck's warnings, one line each.
 // `threads` bounds the threads of the run's parallel stages (0: every
 // available core); the report does not depend on it. `precision` chooses the
 // numerics of the solvers (Options::precision).

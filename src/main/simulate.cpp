@@ -54,15 +54,18 @@ Result simulate(std::string_view deck, const Options& options) {
 Result simulate_bounded(std::string_view deck, const Options& options, const WorkBounds& bounds) {
   std::istringstream in{std::string(deck)};
   std::ostringstream report;
-  RunOutcome out = execute_run(in, report, options.threads < 0 ? 1 : options.threads,
-                               options.precision, bounds);
+  RunOutcome out =
+      execute_run(in, report, options.threads < 0 ? 1 : options.threads, options.precision, bounds);
   Result r = std::move(out.result);
   r.report = report.str();
-  r.messages = message_lines(r.report);
-  if (r.status == Status::stopped && !r.messages.empty()) {
-    const std::string& last = r.messages.back();
+  // The deck's warnings first: the report does not hold them.
+  r.messages = std::move(out.warnings);
+  const std::vector<std::string> lines = message_lines(r.report);
+  if (r.status == Status::stopped && !lines.empty()) {
+    const std::string& last = lines.back();
     r.message = last.substr(last.find_first_not_of(' '));
   }
+  r.messages.insert(r.messages.end(), lines.begin(), lines.end());
   return r;
 }
 

@@ -333,7 +333,8 @@ void load_band(int band_code, DoviFfu& ffu) {
   no_such_code(band_code);
 }
 
-void check_band_bounds(float wl_inf, float wl_sup, std::string_view record) {
+void check_band_bounds(float wl_inf, float wl_sup, std::string_view record, const char* inf_name,
+                       const char* sup_name) {
   // Written so that a NaN bound fails too.
   const bool usable =
       wl_inf >= 0.25f && wl_inf <= 4.0f && wl_sup >= 0.25f && wl_sup <= 4.0f && wl_sup >= wl_inf;
@@ -344,7 +345,7 @@ void check_band_bounds(float wl_inf, float wl_sup, std::string_view record) {
                 "0.25-4.0 um, with the upper bound not below the lower",
                 static_cast<int>(record.size()), record.data(), static_cast<double>(wl_inf),
                 static_cast<double>(wl_sup));
-  throw InputError(buf);
+  throw InputError(buf, wl_inf >= 0.25f && wl_inf <= 4.0f ? sup_name : inf_name);
 }
 
 }  // namespace dov

@@ -67,7 +67,9 @@ std::string_view nsat(int band_code);
 void load_band(int band_code, DoviFfu& ffu);
 
 // Band bounds usable on the 1501-step grid: both within 0.25..4.0 um and
-// wl_sup not below wl_inf; otherwise InputError naming `record` and the values.
-void check_band_bounds(float wl_inf, float wl_sup, std::string_view record = "record 8 (band)");
+// wl_sup not below wl_inf; otherwise InputError naming `record` and the values,
+// with the field `inf_name` or `sup_name` of the bound at fault.
+void check_band_bounds(float wl_inf, float wl_sup, std::string_view record = "record 8 (band)",
+                       const char* inf_name = "wl_inf", const char* sup_name = "wl_sup");
 
 }  // namespace dov

@@ -16,8 +16,9 @@ void copy_band(const FilterTable& table, Sensor sensor, int index, DoviFfu& ffu)
 
 void no_measured_response(const BuiltinBand& band) {
   throw InputError("input error in record 8 (band code): band code " + std::to_string(band.code) +
-                   " (\"" + std::string(band.name) +
-                   "\"): no measured spectral response is available for this band");
+                       " (\"" + std::string(band.name) +
+                       "\"): no measured spectral response is available for this band",
+                   "band_code");
 }
 
 }  // namespace dov

@@ -12,30 +12,37 @@ namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// Splits a line into values. Blanks and tabs separate; a comma (with blanks
-// around it) separates too, but two commas in a row leave an empty value,
-// which is kept as an empty token so that it is reported, not skipped.
-std::vector<std::string> split(const std::string& line) {
-  std::vector<std::string> out;
+// Splits a line into values, with the position where each ends. Blanks and
+// tabs separate; a comma (with blanks around it) separates too, but two
+// commas in a row leave an empty value, which is kept as an empty token so
+// that it is reported, not skipped.
+void split(const std::string& line, std::vector<std::string>& out, std::vector<std::size_t>& ends) {
+  out.clear();
+  ends.clear();
   std::string cur;
   bool have = false;        // cur holds a value
   bool after_comma = true;  // at the start, or right after a comma
-  auto flush = [&]() {
-    if (have) out.push_back(cur);
+  auto flush = [&](std::size_t end) {
+    if (have) {
+      out.push_back(cur);
+      ends.push_back(end);
+    }
     cur.clear();
     have = false;
   };
-  for (char c : line) {
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
     if (c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v') {
       if (have) {
-        flush();
+        flush(i);
         after_comma = false;
       }
     } else if (c == ',') {
       if (have) {
-        flush();
+        flush(i);
       } else if (after_comma) {
         out.emplace_back();  // ",," or a leading comma: an empty value
+        ends.push_back(i);
       }
       after_comma = true;
     } else {
@@ -43,8 +50,40 @@ std::vector<std::string> split(const std::string& line) {
       have = true;
     }
   }
-  flush();
-  return out;
+  flush(line.size());
+}
+
+// A number begins `t`: a digit, or a sign or a point before one (".5", "-3").
+bool begins_with_number(std::string_view t) {
+  std::size_t i = 0;
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+  if (i < t.size() && t[i] == '.') ++i;
+  return i < t.size() && is_digit(t[i]);
+}
+
+// `t` is written as a number ([sign] digits [. digits] or [sign] . digits,
+// then an optional exponent [eEdD][sign]digits): true, with `exponent_at` the
+// position of its exponent letter (npos without one).
+bool number_syntax(std::string_view t, std::size_t& exponent_at) {
+  std::size_t i = 0;
+  exponent_at = std::string_view::npos;
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+  std::size_t int_digits = 0, frac_digits = 0;
+  while (i < t.size() && is_digit(t[i])) ++i, ++int_digits;
+  if (i < t.size() && t[i] == '.') {
+    ++i;
+    while (i < t.size() && is_digit(t[i])) ++i, ++frac_digits;
+  }
+  if (int_digits + frac_digits == 0) return false;
+  if (i < t.size() && (t[i] == 'e' || t[i] == 'E' || t[i] == 'd' || t[i] == 'D')) {
+    exponent_at = i;
+    ++i;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    std::size_t exp_digits = 0;
+    while (i < t.size() && is_digit(t[i])) ++i, ++exp_digits;
+    if (exp_digits == 0) return false;
+  }
+  return i == t.size();
 }
 
 // The first `max_chars` bytes of `text`, printable ASCII as it is (a quote or
@@ -114,26 +153,10 @@ std::optional<int> parse_int(std::string_view t) {
 }
 
 std::optional<float> parse_real(std::string_view t) {
-  // [sign] digits [. digits] | [sign] . digits, then optional [eEdD][sign]digits
-  std::size_t i = 0;
-  if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
-  std::size_t int_digits = 0, frac_digits = 0;
-  while (i < t.size() && is_digit(t[i])) ++i, ++int_digits;
-  if (i < t.size() && t[i] == '.') {
-    ++i;
-    while (i < t.size() && is_digit(t[i])) ++i, ++frac_digits;
-  }
-  if (int_digits + frac_digits == 0) return std::nullopt;
+  std::size_t exponent_at = 0;
+  if (!number_syntax(t, exponent_at)) return std::nullopt;
   std::string s(t);
-  if (i < t.size() && (t[i] == 'e' || t[i] == 'E' || t[i] == 'd' || t[i] == 'D')) {
-    s[i] = 'e';
-    ++i;
-    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
-    std::size_t exp_digits = 0;
-    while (i < t.size() && is_digit(t[i])) ++i, ++exp_digits;
-    if (exp_digits == 0) return std::nullopt;
-  }
-  if (i != t.size()) return std::nullopt;
+  if (exponent_at != std::string_view::npos) s[exponent_at] = 'e';
   // Rounded once, directly from the decimal text to 32 bits.
   float v = std::strtof(s.c_str(), nullptr);
   if (!std::isfinite(v)) return std::nullopt;
@@ -141,11 +164,76 @@ std::optional<float> parse_real(std::string_view t) {
 }
 
 void DeckTokenizer::begin_record(std::string id, std::string name) {
+  check_left_over();
   label_ = "record " + id + " (" + name + ")";
+  id_ = std::move(id);
   // Whatever is left on the line of the previous record is ignored.
   tokens_.clear();
+  ends_.clear();
   next_ = 0;
   started_ = false;
+  ++record_;
+  values_ = 0;
+  first_line_ = 0;
+}
+
+void DeckTokenizer::first_value() {
+  first_line_ = line_no_;
+  for (auto& [id, line] : record_lines_) {
+    if (id == id_) {
+      line = line_no_;
+      return;
+    }
+  }
+  record_lines_.emplace_back(id_, line_no_);
+}
+
+long DeckTokenizer::line_of(const std::string& id) const {
+  for (const auto& [record, line] : record_lines_) {
+    if (record == id) return line;
+  }
+  return 0;
+}
+
+void DeckTokenizer::warn(const std::string& text, long line) {
+  warnings_.push_back("warning: deck line " + std::to_string(line > 0 ? line : line_no_) + ": " +
+                      text);
+}
+
+void DeckTokenizer::check_left_over() {
+  if (next_ >= tokens_.size()) return;
+  // Empty values between commas are no text.
+  std::size_t i = next_;
+  while (i < tokens_.size() && tokens_[i].empty()) ++i;
+  if (i == tokens_.size() || !begins_with_number(tokens_[i])) return;
+  // From the end of the record's last value: ",25" of a decimal comma.
+  std::size_t from = next_ > 0 ? ends_[next_ - 1] : 0;
+  while (from < line_.size() && (line_[from] == ' ' || line_[from] == '\t')) ++from;
+  std::string rest = line_.substr(from);
+  while (!rest.empty() && (rest.back() == '\r' || rest.back() == ' ' || rest.back() == '\t')) {
+    rest.pop_back();
+  }
+  warn(quoted_excerpt(rest) + " after the values of " + label_ + " is not read" +
+       (rest[0] == ',' ? " (a comma separates two values; a decimal number takes a point)" : ""));
+  next_ = tokens_.size();
+}
+
+void DeckTokenizer::finish() {
+  check_left_over();
+  tokens_.clear();
+  ends_.clear();
+  next_ = 0;
+  std::string line;
+  for (;;) {
+    const LineRead r = read_bounded_line(*in_, line, max_line_length);
+    if (r == LineRead::end) return;
+    ++line_no_;
+    if (r == LineRead::ok && line.find_first_not_of(" \t\r\f\v") == std::string::npos) continue;
+    warn("the text after the deck's last record, " + label_ +
+         (first_line_ > 0 ? " on deck line " + std::to_string(first_line_) : std::string()) +
+         ", is not read, from this line on (it begins " + quoted_excerpt(line) + ")");
+    return;
+  }
 }
 
 bool DeckTokenizer::next_line(std::string& line) {
@@ -161,15 +249,15 @@ bool DeckTokenizer::next_line(std::string& line) {
 }
 
 bool DeckTokenizer::load_line() {
-  std::string line;
-  if (!next_line(line)) return false;
-  tokens_ = split(line);
+  if (!next_line(line_)) return false;
+  split(line_, tokens_, ends_);
   next_ = 0;
   started_ = true;
   return true;
 }
 
 std::string DeckTokenizer::next_token(std::string_view what) {
+  bool continued = false;
   while (next_ >= tokens_.size()) {
     if (!load_line()) {
       fail(std::string(started_ ? "the deck ends inside this record"
@@ -177,6 +265,15 @@ std::string DeckTokenizer::next_token(std::string_view what) {
                ", where " + std::string(what) + " is expected",
            std::string(what));
     }
+    continued = values_ > 0;
+  }
+  if (values_ == 0) first_value();
+  ++values_;
+  if (continued) {
+    spanning_record_ = record_;
+    spanning_label_ = label_;
+    spanning_first_ = first_line_;
+    spanning_last_ = line_no_;
   }
   const std::string& t = tokens_[next_++];
   if (t.size() > max_token_length) {
@@ -204,9 +301,16 @@ std::string leading_name(const std::string& message) {
 
 [[noreturn]] void DeckTokenizer::fail(const std::string& message, std::string field) const {
   if (field.empty()) field = leading_name(message);
-  throw InputError(
-      "input error in " + label_ + " at deck line " + std::to_string(line_no_) + ": " + message,
-      std::move(field));
+  std::string text =
+      "input error in " + label_ + " at deck line " + std::to_string(line_no_) + ": " + message;
+  // A deck has no record markers: an earlier record that went on over the
+  // following lines may have taken values meant for the records after it.
+  if (spanning_record_ != 0 && spanning_record_ != record_) {
+    text += " (" + spanning_label_ + " read its values from deck lines " +
+            std::to_string(spanning_first_) + " to " + std::to_string(spanning_last_) +
+            ": given fewer values than it needs, it takes those of the records after it)";
+  }
+  throw InputError(text, std::move(field));
 }
 
 namespace {
@@ -218,6 +322,13 @@ std::string quoted(const std::string& t) {
 int DeckTokenizer::read_int(std::string_view what) {
   std::string t = next_token(what);
   if (auto v = parse_int(t)) return *v;
+  std::size_t exponent_at = 0;
+  if (number_syntax(t, exponent_at) && exponent_at == std::string::npos &&
+      t.find('.') == std::string::npos) {
+    fail(std::string(what) +
+             " must be an integer from -2147483648 to 2147483647 (32 bits), found " + quoted(t),
+         std::string(what));
+  }
   if (parse_real(t))
     fail(std::string(what) + " must be an integer (no decimal point), found " + quoted(t),
          std::string(what));
@@ -227,6 +338,12 @@ int DeckTokenizer::read_int(std::string_view what) {
 float DeckTokenizer::read_real(std::string_view what) {
   std::string t = next_token(what);
   if (auto v = parse_real(t)) return *v;
+  std::size_t exponent_at = 0;
+  if (number_syntax(t, exponent_at)) {
+    fail(std::string(what) + " must be a 32-bit real, at most 3.40282e+38 in size, found " +
+             quoted(t),
+         std::string(what));
+  }
   fail(std::string(what) + " must be a number, found " + quoted(t), std::string(what));
 }
 
@@ -238,7 +355,10 @@ std::string DeckTokenizer::read_line(int columns) {
   }
   if (!line.empty() && line.back() == '\r') line.pop_back();
   started_ = true;
+  if (values_ == 0) first_value();
+  ++values_;
   tokens_.clear();
+  ends_.clear();
   next_ = 0;
   line.resize(static_cast<std::size_t>(columns), ' ');
   return line;

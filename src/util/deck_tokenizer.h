@@ -2,7 +2,8 @@
 //
 // A record starts on a new line. Its values are separated by blanks, tabs,
 // commas or line ends; a record needing more values than its line holds goes
-// on over the following lines, and what is left on its last line is ignored.
+// on over the following lines, and what is left on its last line is ignored
+// (with a warning when it begins with a number: a value meant for the record).
 // Integers have no decimal point; reals may be written either way (a Fortran
 // D exponent is accepted). File-name records are one whole line of 80 columns.
 //
@@ -75,6 +76,24 @@ class DeckTokenizer {
   // input (the record is then absent).
   bool at_end();
 
+  // After the deck's last record: warns about a number left on its line and
+  // about any text after it (the first such line), which is not read.
+  void finish();
+  // At a stop point, where no more of the deck is read: warns about a number
+  // left on the current line.
+  void check_left_over();
+
+  // A warning about the deck at `line` (0: the current line), kept in order;
+  // it reads "warning: deck line N: " followed by `text`.
+  void warn(const std::string& text, long line = 0);
+  const std::vector<std::string>& warnings() const { return warnings_; }
+
+  // The deck line of the last value read (or of the last line looked at).
+  long line_no() const { return line_no_; }
+  // The deck line of the first value of the last record `id` read ("7a"); 0
+  // if none was.
+  long line_of(const std::string& id) const;
+
   // Raises an input error about the current record. Without `field`, a
   // message that starts with a value's name ("month must be ...") names it.
   [[noreturn]] void fail(const std::string& message, std::string field = {}) const;
@@ -84,16 +103,30 @@ class DeckTokenizer {
  private:
   std::string next_token(std::string_view what);
   bool load_line();
+  void first_value();  // the current record reads its first value on line_no_
   // The next line into `line`; false at the end of the input. A line longer
   // than max_line_length is an input error.
   bool next_line(std::string& line);
 
   std::istream* in_;
   std::string label_ = "record ?";
+  std::string line_;                 // the current line, as read
   std::vector<std::string> tokens_;  // values of the current line
+  std::vector<std::size_t> ends_;    // where each value ends in line_
   std::size_t next_ = 0;             // next unread value of the current line
   bool started_ = false;             // the current record has consumed a line
   long line_no_ = 0;
+  std::string id_;                                          // the current record's id
+  std::vector<std::pair<std::string, long>> record_lines_;  // line_of, by id
+  int record_ = 0;                                          // serial number of the current record
+  int values_ = 0;                                          // values the current record has read
+  long first_line_ = 0;                                     // the line of its first value
+  // The last record whose values went on over more than one line: a record
+  // given fewer values than it needs takes those of the records after it.
+  int spanning_record_ = 0;
+  std::string spanning_label_;
+  long spanning_first_ = 0, spanning_last_ = 0;
+  std::vector<std::string> warnings_;
 };
 
 // Parses one free-format integer / real token; nullopt if it is not one.

@@ -129,14 +129,35 @@ TEST(ProfileChecks, TargetOutsideTheProfileIsRejected) {
   EXPECT_EQ(low,
             "input error in record 6 (target altitude): the target at 0.5 km lies below level 1 "
             "of the profile (1 km)");
-  const std::string high = input_error([&] { validate_target_altitude(atm, -100.0f); });
-  EXPECT_EQ(high,
-            "input error in record 6 (target altitude): the target at 99.99 km is not below "
-            "level 34 of the profile (80 km)");
-  // Between level 33 (75 km) and a zero-pressure level 34 the pressure is undefined.
-  const std::string top = input_error([&] { validate_target_altitude(atm, -77.0f); });
-  EXPECT_NE(top.find("record 6 (target altitude)"), std::string::npos) << top;
-  EXPECT_NE(top.find("level 33"), std::string::npos) << top;
+  // Level 33 (76 km) is the top: level 34 has no pressure. A value of -100
+  // or less is not moved to 99.99 km before the check.
+  for (float v : {-76.0f, -77.0f, -100.0f, -300.0f, -1e30f}) {
+    const std::string high = input_error([&] { validate_target_altitude(atm, v); });
+    EXPECT_EQ(high.rfind("input error in record 6 (target altitude): the target at " +
+                             std::string(v == -76.0f   ? "76"
+                                         : v == -77.0f ? "77"
+                                         : v == -100.f ? "100"
+                                         : v == -300.f ? "300"
+                                                       : "1e+30") +
+                             " km is not below the top of the profile (76 km)",
+                         0),
+              0u)
+        << high;
+  }
+}
+
+TEST(ProfileChecks, TargetAtOrAboveTheTopOfABuiltInProfileIsRejected) {
+  DoviAtm atm;
+  us62(atm);
+  EXPECT_FLOAT_EQ(profile_top(atm), 100.0f);
+  EXPECT_EQ(input_error([&] { validate_target_altitude(atm, -99.99f); }), "");
+  for (float v : {-100.0f, -300.0f, -1e6f}) {
+    EXPECT_NE(input_error([&] {
+                validate_target_altitude(atm, v);
+              }).find("is not below the top of the profile (100 km)"),
+              std::string::npos)
+        << v;
+  }
 }
 
 // With a positive top pressure the top layer has a log-linear pressure and
@@ -153,20 +174,43 @@ TEST(ProfileChecks, TargetInATopLayerWithPressureIsCut) {
   EXPECT_TRUE(std::isfinite(cut.above.uo3));
 }
 
-TEST(ProfileChecks, PlaneAtOrAboveTheTopIsRejected) {
+TEST(ProfileChecks, PlaneAboveTheTopIsRejected) {
   DoviAtm atm;
   us62(atm);
-  for (float h : {0.1f, 50.0f, 99.9f}) {
-    EXPECT_EQ(input_error([&] { validate_plane_altitude(atm, h); }), "") << h;
+  // At the top itself the plane is placed at 1000 km (a sensor above the air).
+  for (float h : {0.1f, 50.0f, 99.9f, 100.0f}) {
+    EXPECT_EQ(input_error([&] { validate_plane_altitude(atm, h, 100.0f); }), "") << h;
   }
-  const DoviAtm low_top = raised_profile();
-  EXPECT_EQ(input_error([&] { validate_plane_altitude(low_top, 78.0f); }), "");
-  const std::string msg = input_error([&] { validate_plane_altitude(low_top, 79.0f); });
+  const std::string above = input_error([&] { validate_plane_altitude(atm, 100.5f, 100.0f); });
+  EXPECT_EQ(above,
+            "input error in record 7 (sensor altitude): the plane at 100.5 km above the target (0 "
+            "km) is at 100.5 km above sea level, above the top of the profile (100 km); a sensor "
+            "above the atmosphere is a satellite (-100 or below)");
+
+  // A target cut at 10 km: the plane's absolute altitude counts, against the
+  // top of the profile before the cut.
+  DoviAtm cut = atm;
+  pressure(cut, -10.0f);
+  EXPECT_EQ(input_error([&] { validate_plane_altitude(cut, 90.0f, 100.0f); }), "");
+  EXPECT_NE(input_error([&] {
+              validate_plane_altitude(cut, 95.0f, 100.0f);
+            }).find("is at 105 km above sea level, above the top of the profile (100 km)"),
+            std::string::npos);
+
+  DoviAtm low_top = raised_profile();  // level 1 at 1 km, top (level 33) 76 km
+  EXPECT_EQ(input_error([&] { validate_plane_altitude(low_top, 75.0f, 76.0f); }), "");
+  EXPECT_NE(input_error([&] {
+              validate_plane_altitude(low_top, 75.5f, 76.0f);
+            }).find("above the top of the profile (76 km)"),
+            std::string::npos);
+  // With pressure at level 34 (80 km) the top is level 34, and a plane must
+  // lie below it.
+  low_top.pressure_mb(34) = 1e-5f;
+  EXPECT_EQ(input_error([&] { validate_plane_altitude(low_top, 78.0f, 80.0f); }), "");
+  const std::string msg = input_error([&] { validate_plane_altitude(low_top, 79.0f, 80.0f); });
   EXPECT_EQ(msg.rfind("input error in record 7 (sensor altitude): the plane at 80 km", 0), 0u)
       << msg;
   EXPECT_NE(msg.find("level 34 of the profile (80 km)"), std::string::npos) << msg;
-  const std::string far = input_error([&] { validate_plane_altitude(low_top, 99.5f); });
-  EXPECT_NE(far.find("the plane at 1000 km"), std::string::npos) << far;
 }
 
 }  // namespace

@@ -64,6 +64,7 @@ class Folder {
 struct Outcome {
   int status = -1;
   std::string out, err;
+  std::vector<std::string> warnings;  // the lines "dov: warning: ..." taken out of err
 };
 
 // Runs dov in the folder with `input` on standard input.
@@ -75,7 +76,14 @@ Outcome run_dov(const Folder& f, const fs::path& input) {
   Outcome o;
   o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   o.out = slurp(f.outside("out"));
-  o.err = slurp(f.outside("err"));
+  std::istringstream lines(slurp(f.outside("err")));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("dov: warning: deck line ", 0) == 0) {
+      o.warnings.push_back(line);
+    } else {
+      o.err += line + "\n";
+    }
+  }
   return o;
 }
 
@@ -89,6 +97,8 @@ struct DeckCase {
   int status;
   std::vector<std::string> err;              // parts of the standard error line
   std::function<void(const Folder&)> after;  // checks the folder
+  // The deck's warnings on standard error, one line each, by parts of them.
+  std::vector<std::vector<std::string>> warnings = {};
 };
 
 void nothing(const Folder&) {}
@@ -111,6 +121,12 @@ TEST_P(RegressionDeck, GivesItsStatusMessageAndFiles) {
     EXPECT_EQ(o.out, "");
   }
   for (const std::string& part : c.err) EXPECT_NE(o.err.find(part), std::string::npos) << o.err;
+  ASSERT_EQ(o.warnings.size(), c.warnings.size()) << o.err;
+  for (std::size_t i = 0; i < c.warnings.size(); ++i) {
+    for (const std::string& part : c.warnings[i]) {
+      EXPECT_NE(o.warnings[i].find(part), std::string::npos) << o.warnings[i];
+    }
+  }
   c.after(f);
 }
 
@@ -186,8 +202,8 @@ const DeckCase kDecks[] = {
     {"mie_save_into_missing_folder",
      nothing,
      2,
-     {"input error in record 4 (file name of the Mie results): the aerosol results file "
-      "\"missing/small.mie\" cannot be written",
+     {"input error in record 4 (file name of the Mie results) at deck line 10: the aerosol "
+      "results file \"missing/small.mie\" cannot be written",
       "No such file or directory"},
      [](const Folder& f) { EXPECT_TRUE(f.names().empty()); }},
     // Fuzzing findings: values without meaning, or that made a model give a
@@ -205,8 +221,7 @@ const DeckCase kDecks[] = {
     {"user_filter_3e38",
      nothing,
      2,
-     {"record 8 (user filter function)", "filter value of step 123 must be at most 1e+30",
-      "found 3.4e+38"},
+     {"record 8 (user filter function)", "filter(123) must be at most 1e+30", "found 3.4e+38"},
      nothing},
     {"band_code_minus_113",
      nothing,
@@ -264,9 +279,13 @@ const DeckCase kDecks[] = {
     {"brdf_measured_table_reflects_623982",
      nothing,
      2,
-     {"record 12 (BRDF model)",
+     {"record 12 (BRDF model) at deck line 54",
       "the measured BRDF toward the view direction reflects 623982 of the light of a uniform sky"},
-     nothing},
+     nothing,
+     // A fuzzed deck: two lines hold more values than their records read.
+     {{"deck line 30: \"0.35 0.37 0.40 0.42\" after the values of record 12 (measured BRDF "
+       "toward the view direction, azimuth 120 deg) is not read"},
+      {"deck line 52: \"0.33 0.35 0.37 0.40 0.42\" after the values of record 12"}}},
     {"brdf_measured_obs_50000",
      nothing,
      2,
@@ -295,12 +314,59 @@ const DeckCase kDecks[] = {
     {"ocean_salinity_250000",
      nothing,
      2,
-     {"record 12 (ocean parameters)", "the salinity must be at most 1000 ppt, found 250000 ppt"},
+     {"record 12 (ocean parameters)", "salinity must be at most 1000 ppt, found 250000 ppt"},
      nothing},
     {"brdf_surface_polarization_100",
      nothing,
      2,
      {"record 14 (surface Q and U)", "= 100 exceeds the BRDF in the observation direction"},
+     nothing},
+    // A target altitude beyond the top of the profile (-300 meant as 300 m)
+    // was put at 99.99 km, a plane above it at 1000 km (asterisks).
+    {"target_altitude_minus_300",
+     nothing,
+     2,
+     {"record 6 (target altitude) at deck line 6",
+      "the target at 300 km is not below the top of the profile (100 km)"},
+     nothing},
+    {"plane_above_top_105_km",
+     nothing,
+     2,
+     {"record 7 (sensor altitude) at deck line 7",
+      "is at 105 km above sea level, above the top of the profile (100 km)"},
+     nothing},
+    // What a record leaves on its line is not read, with a warning when it
+    // begins with a number; the report is that of the values read.
+    {"reflectance_decimal_comma",
+     nothing,
+     0,
+     {},
+     nothing,
+     {{"deck line 12: \",25\" after the values of record 11a (constant ground reflectance) is "
+       "not read (a comma separates two values"}}},
+    {"deck_appended_twice",
+     nothing,
+     0,
+     {},
+     nothing,
+     {{"deck line 15: the text after the deck's last record, record 14 (surface polarization) on "
+       "deck line 14, is not read",
+       "(it begins \"40.0 100.0 10.0 250.0 7 23\")"}}},
+    {"aerosol_profile_maritime_under_urban",
+     nothing,
+     0,
+     {},
+     nothing,
+     {{"deck line 6: the aerosol profile layers have the model codes 2, 3 from the ground up; "
+       "every layer takes the model of the highest layer, 3"}}},
+    // The filter took the first value of record 9: the error of a later
+    // record names the filter's lines.
+    {"user_filter_one_short",
+     nothing,
+     2,
+     {"record 11 (ground reflectance code) at deck line 14",
+      "(record 8 (user filter function) read its values from deck lines 10 to 11: given fewer "
+      "values than it needs, it takes those of the records after it)"},
      nothing},
 };
 

@@ -299,7 +299,9 @@ TEST(Bidirectional, SurfaceAlbedoMustLieWithinZeroAndOne) {
       EXPECT_EQ(s.status, 0) << c.ground << s.errors;
     } else {
       EXPECT_EQ(s.status, 2) << c.ground;
-      EXPECT_EQ(s.errors.rfind("dov: input error in record 12 (BRDF model): ", 0), 0u) << s.errors;
+      // Refused after the model's records, at the line of the last.
+      EXPECT_EQ(s.errors.rfind("dov: input error in record 12 (BRDF model) at deck line ", 0), 0u)
+          << s.errors;
       EXPECT_NE(s.errors.find(c.refusal), std::string::npos) << s.errors;
       EXPECT_EQ(s.report, "");
     }

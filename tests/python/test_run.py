@@ -96,8 +96,10 @@ STANDARD = (SOURCE_DIR / "bench/decks/standard_scene.deck").read_text()
     ("", "1", "geometry code", 0, "geom_code"),
     ("0\n40 100 10 250 13 1\n", "2", "user geometry", 2, "month"),
     ("0\n40 100 10 250 7 23\n9\n", "3", "atmospheric model", 3, "atm_model"),
-    (STANDARD.replace("-1000", "-1000x"), "7", "sensor altitude", 7, "sensor altitude"),
-    (STANDARD.replace("\n27\n", "\n3\n"), "8", "band code", None, None),  # no measured response
+    (STANDARD.replace("-1000", "-1000x"), "7", "sensor altitude", 7, "sensor_altitude"),
+    (STANDARD.replace("\n27\n", "\n3\n"), "8", "band code", 8, "band_code"),  # no measured response
+    # -300 meant as 300 m: above the top of the atmosphere (100 km).
+    (STANDARD.replace("23.0\n0\n", "23.0\n-300\n"), "6", "target altitude", 6, "target_altitude"),
 ])
 def test_deck_error_fields(deck, record, record_name, deck_line, field):
     with pytest.raises(dov.DeckError) as caught:
@@ -184,3 +186,12 @@ def test_a_run_option_goes_from_a_scene_to_the_library(monkeypatch):
     else:
         with pytest.raises(ValueError, match="precision"):
             precise.run()
+
+
+def test_deck_warnings_are_messages_of_the_result():
+    # A decimal comma: the visibility is 23 and ",5" is not read.
+    r = dov.run(STANDARD.replace("23.0\n", "23,5\n"))
+    assert r.status == "completed"
+    assert r.messages == ['warning: deck line 5: ",5" after the values of record 5 (visibility) is '
+                          'not read (a comma separates two values; a decimal number takes a point)']
+    assert r.report == dov.run(STANDARD).report

@@ -27,6 +27,130 @@ TEST(DeckTokenizer, RecordsStartOnNewLinesAndContinueOverLines) {
   EXPECT_TRUE(t.at_end());
 }
 
+// What a record leaves on its line is warned about when it begins with a
+// number; words and empty values after commas are comments.
+TEST(DeckTokenizer, LeftOverNumbersAreWarnedAbout) {
+  struct Case {
+    const char* line;
+    const char* warning;  // "" for none
+  };
+  const Case cases[] = {
+      {"1 2 ! two values", ""},
+      {"1 2 (a, b)", ""},
+      {"1 2,,", ""},
+      {"1 2 -- a and b", ""},
+      {"1 2 . end", ""},
+      {"1 2 3", "warning: deck line 1: \"3\" after the values of record 1 (pair) is not read"},
+      {"1 2 -3 x", "\"-3 x\" after"},
+      {"1 2 +.5", "\"+.5\" after"},
+      {"1 2 .5", "\".5\" after"},
+      {"1 2,,7",
+       "\",,7\" after the values of record 1 (pair) is not read (a comma separates two "
+       "values; a decimal number takes a point)"},
+      {"1 2,5", "\",5\" after"},
+  };
+  for (const Case& c : cases) {
+    std::istringstream in(std::string(c.line) + "\n9\n");
+    DeckTokenizer t(in);
+    t.begin_record("1", "pair");
+    t.read_int("a");
+    t.read_int("b");
+    t.begin_record("2", "next");
+    EXPECT_EQ(t.read_int("c"), 9);
+    t.finish();
+    if (c.warning[0] == '\0') {
+      EXPECT_TRUE(t.warnings().empty()) << c.line << ": " << t.warnings().front();
+    } else {
+      ASSERT_EQ(t.warnings().size(), 1u) << c.line;
+      EXPECT_NE(t.warnings()[0].find(c.warning), std::string::npos) << t.warnings()[0];
+    }
+  }
+}
+
+TEST(DeckTokenizer, TextAfterTheLastRecordIsWarnedAboutOnce) {
+  std::istringstream in("1\n2 3\n\n  \nend of deck\n4\n");
+  DeckTokenizer t(in);
+  t.begin_record("1", "one");
+  t.read_int("a");
+  t.begin_record("14", "last");
+  t.read_int("b");
+  t.finish();
+  ASSERT_EQ(t.warnings().size(), 2u);
+  EXPECT_EQ(t.warnings()[0].rfind("warning: deck line 2: \"3\" after the values of record 14", 0),
+            0u);
+  EXPECT_EQ(t.warnings()[1],
+            "warning: deck line 5: the text after the deck's last record, record 14 (last) on "
+            "deck line 2, is not read, from this line on (it begins \"end of deck\")");
+
+  std::istringstream blank("1\n\n \t\n");
+  DeckTokenizer b(blank);
+  b.begin_record("14", "last");
+  b.read_int("a");
+  b.finish();
+  EXPECT_TRUE(b.warnings().empty());
+}
+
+// A record that went on over several lines is named by the errors of the
+// records after it (it may have taken their values), not by its own; each
+// record id keeps the line of its last record's first value.
+TEST(DeckTokenizer, ErrorsAfterARecordOverSeveralLinesNameIt) {
+  // "x" is a comment of record 8's last line: record 9 finds the end.
+  std::istringstream in("5\n1 1\n1 x\n");
+  DeckTokenizer t(in);
+  t.begin_record("8", "filter");
+  t.read_int("n");
+  EXPECT_EQ(t.line_of("8"), 1);
+  t.begin_record("8", "values");
+  for (int i = 0; i < 3; ++i) t.read_int("v");
+  EXPECT_EQ(t.line_of("8"), 2);
+  EXPECT_EQ(t.line_of("9"), 0);
+  t.begin_record("9", "next");
+  try {
+    t.read_int("g");
+    FAIL();
+  } catch (const InputError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "input error in record 9 (next) at deck line 3: the deck ends before this record, "
+              "where g is expected (record 8 (values) read its values from deck lines 2 to 3: "
+              "given fewer values than it needs, it takes those of the records after it)");
+  }
+  std::istringstream own("1\n2 x\n");
+  DeckTokenizer o(own);
+  o.begin_record("8", "values");
+  o.read_int("v");
+  try {
+    o.read_int("w");
+    o.read_int("w");
+    FAIL();
+  } catch (const InputError& e) {
+    EXPECT_EQ(std::string(e.what()).find("read its values"), std::string::npos) << e.what();
+  }
+}
+
+// Numbers beyond 32 bits are not "not a number".
+TEST(DeckTokenizer, NumbersBeyondThirtyTwoBitsSaySo) {
+  std::istringstream in("1e308 -4e38 3000000000\n");
+  DeckTokenizer t(in);
+  t.begin_record("5", "values");
+  auto message = [&](const std::function<void()>& read) {
+    try {
+      read();
+    } catch (const InputError& e) {
+      return std::string(e.what());
+    }
+    return std::string();
+  };
+  EXPECT_NE(message([&] {
+              t.read_real("a");
+            }).find("a must be a 32-bit real, at most 3.40282e+38 in size, found \"1e308\""),
+            std::string::npos);
+  EXPECT_NE(message([&] { t.read_real("b"); }).find("32-bit real"), std::string::npos);
+  EXPECT_NE(message([&] { t.read_int("c"); })
+                .find("c must be an integer from -2147483648 to 2147483647 (32 bits), found "
+                      "\"3000000000\""),
+            std::string::npos);
+}
+
 TEST(DeckTokenizer, WholeLineRecordIsPaddedAndCut) {
   std::istringstream in("1 2\nmy file.mie\n" + std::string(90, 'x') + "\n");
   DeckTokenizer t(in);
