@@ -29,12 +29,13 @@
 #include <vector>
 
 #include "main/run_sequence.h"
+#include "util/deck_tokenizer.h"
 
 namespace {
 
-// A deck read whole (file, or standard input with --json) may be at most this
-// large; the largest real deck (user spectra of every step) is about 100 kB.
-constexpr std::size_t max_deck_bytes = 64u << 20;
+// A deck read whole (file, or standard input with --json) may be as large as
+// one the library reads from a stream.
+using dov::max_deck_bytes;
 
 const char* const exit_statuses =
     "Exit statuses:\n"

@@ -225,7 +225,7 @@ void DeckTokenizer::finish() {
   next_ = 0;
   std::string line;
   for (;;) {
-    const LineRead r = read_bounded_line(*in_, line, max_line_length);
+    const LineRead r = read_counted_line(line);
     if (r == LineRead::end) return;
     ++line_no_;
     if (r == LineRead::ok && line.find_first_not_of(" \t\r\f\v") == std::string::npos) continue;
@@ -236,8 +236,20 @@ void DeckTokenizer::finish() {
   }
 }
 
-bool DeckTokenizer::next_line(std::string& line) {
+LineRead DeckTokenizer::read_counted_line(std::string& line) {
   const LineRead r = read_bounded_line(*in_, line, max_line_length);
+  if (r == LineRead::end) return r;
+  bytes_read_ += line.size() + 1;
+  if (bytes_read_ > max_deck_bytes) {
+    ++line_no_;
+    fail("the deck is larger than " + std::to_string(max_deck_bytes >> 20) +
+         " MiB, the most a deck may hold (the largest real deck has about 100 kB)");
+  }
+  return r;
+}
+
+bool DeckTokenizer::next_line(std::string& line) {
+  const LineRead r = read_counted_line(line);
   if (r == LineRead::end) return false;
   ++line_no_;
   if (r == LineRead::too_long) {

@@ -41,6 +41,10 @@ class InputError : public std::runtime_error {
 // The longest deck line: the longest real one, a user filter of 1501 values,
 // holds about 15 000 characters.
 inline constexpr std::size_t max_line_length = 65536;
+// The largest deck, counted over every line read (blank ones too), so that an
+// endless stream of lines is refused instead of read forever; the largest
+// real deck (user spectra at every step) has about 100 kB.
+inline constexpr std::size_t max_deck_bytes = std::size_t{64} << 20;
 // The longest value: a number, which needs a few dozen characters at most.
 inline constexpr std::size_t max_token_length = 256;
 // The most characters of a value that an error message quotes.
@@ -107,6 +111,8 @@ class DeckTokenizer {
   // The next line into `line`; false at the end of the input. A line longer
   // than max_line_length is an input error.
   bool next_line(std::string& line);
+  // read_bounded_line on the deck, counting its bytes against max_deck_bytes.
+  LineRead read_counted_line(std::string& line);
 
   std::istream* in_;
   std::string label_ = "record ?";
@@ -116,6 +122,7 @@ class DeckTokenizer {
   std::size_t next_ = 0;             // next unread value of the current line
   bool started_ = false;             // the current record has consumed a line
   long line_no_ = 0;
+  std::size_t bytes_read_ = 0;                              // of every line read, with its line end
   std::string id_;                                          // the current record's id
   std::vector<std::pair<std::string, long>> record_lines_;  // line_of, by id
   int record_ = 0;                                          // serial number of the current record

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <streambuf>
 #include <string>
@@ -346,6 +348,29 @@ TEST(DeckTokenizerBounds, BoundedLineRead) {
   std::istringstream rest("x");
   EXPECT_EQ(read_bounded_line(rest, line, 1), LineRead::ok);
   EXPECT_EQ(read_bounded_line(rest, line, 1), LineRead::end);
+}
+
+// A stream of endless line ends (`yes ''`): every line is legal and blank,
+// so only the deck's bound on its whole size ends the reading.
+TEST(DeckTokenizer, EndlessBlankLinesAreRefusedAtTheDeckBound) {
+  struct EndlessLineEnds : std::streambuf {
+    char buf[4096];
+    EndlessLineEnds() { std::fill(std::begin(buf), std::end(buf), '\n'); }
+    int_type underflow() override {
+      setg(buf, buf, buf + sizeof buf);
+      return traits_type::to_int_type('\n');
+    }
+  } endless;
+  std::istream in(&endless);
+  DeckTokenizer t(in);
+  t.begin_record("1", "geometry code");
+  try {
+    t.read_int("geom_code");
+    ADD_FAILURE() << "an endless deck was read";
+  } catch (const InputError& e) {
+    EXPECT_NE(std::string(e.what()).find("the deck is larger than 64 MiB"), std::string::npos)
+        << e.what();
+  }
 }
 
 }  // namespace
