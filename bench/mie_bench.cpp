@@ -11,7 +11,7 @@
 #include "aerosol/aer_records.h"
 #include "aerosol/mie.h"
 #include "aerosol/mie_in.h"
-#include "transfer/disc_records.h"
+#include "util/disc_records.h"
 #include "util/report_format.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "main/print_error.h"
+#include "util/print_error.h"
 #include "util/simd.h"
 
 // The vector helpers stay inside one function: no vector crosses a call.

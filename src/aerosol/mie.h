@@ -6,7 +6,7 @@
 
 #include "aerosol/aer_records.h"
 #include "aerosol/mie_in.h"
-#include "transfer/disc_records.h"
+#include "util/disc_records.h"
 #include "util/offset_array.h"
 #include "util/report_format.h"
 

@@ -19,7 +19,7 @@
 
 #include "aerosol/aer_records.h"
 #include "aerosol/phase_grid.h"
-#include "transfer/disc_records.h"
+#include "util/disc_records.h"
 
 namespace dov {
 

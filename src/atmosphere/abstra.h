@@ -11,7 +11,7 @@
 #include "atmosphere/altitude_cuts.h"
 #include "atmosphere/atm_records.h"
 #include "atmosphere/gas_tables.h"
-#include "main/print_error.h"
+#include "util/print_error.h"
 #include "util/report_format.h"
 
 namespace dov {

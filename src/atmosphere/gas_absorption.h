@@ -11,8 +11,8 @@
 #include "atmosphere/abstra.h"
 #include "atmosphere/atm_records.h"
 #include "atmosphere/gas_model.h"
-#include "main/print_error.h"
 #include "util/offset_array.h"
+#include "util/print_error.h"
 #include "util/report_format.h"
 
 namespace dov {

@@ -3,7 +3,7 @@
 // nadir-viewing HRV and TM.
 #pragma once
 
-#include "main/print_error.h"
+#include "util/print_error.h"
 #include "util/report_format.h"
 
 namespace dov {

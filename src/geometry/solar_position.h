@@ -2,7 +2,7 @@
 // series for the declination and the equation of time.
 #pragma once
 
-#include "main/print_error.h"
+#include "util/print_error.h"
 #include "util/report_format.h"
 
 namespace dov {

@@ -5,11 +5,11 @@
 #include <string_view>
 
 #include "aerosol/gauss.h"
-#include "main/print_error.h"
 #include "surface/albedo_quadrature.h"
 #include "surface/brdf_table.h"
 #include "surface/iaquinta_canopy.h"
 #include "util/constants.h"
+#include "util/print_error.h"
 
 namespace dov {
 namespace {

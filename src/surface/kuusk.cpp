@@ -5,8 +5,8 @@
 
 #include <cmath>
 
-#include "main/print_error.h"
 #include "util/constants.h"
+#include "util/print_error.h"
 
 namespace dov {
 

@@ -1,8 +1,8 @@
 // The Gauss-Legendre tables of the Kuusk model's albedo integration.
 #include <array>
 
-#include "main/print_error.h"
 #include "surface/kuusk.h"
+#include "util/print_error.h"
 
 namespace dov {
 

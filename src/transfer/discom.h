@@ -5,13 +5,13 @@
 
 #include "aerosol/aer_records.h"
 #include "atmosphere/atm_records.h"
-#include "main/print_error.h"
 #include "spectra/ffu.h"
 #include "transfer/aeroprof.h"
-#include "transfer/disc_records.h"
 #include "transfer/dovi_polar.h"
 #include "transfer/grid_slots.h"
+#include "util/disc_records.h"
 #include "util/offset_array.h"
+#include "util/print_error.h"
 #include "util/report_format.h"
 
 namespace dov {

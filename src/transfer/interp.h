@@ -4,8 +4,8 @@
 #pragma once
 
 #include "aerosol/aer_records.h"
-#include "transfer/disc_records.h"
 #include "transfer/dovi_polar.h"
+#include "util/disc_records.h"
 #include "util/offset_array.h"
 
 namespace dov {

@@ -6,9 +6,9 @@
 // thresholds of LayeringRules.
 #pragma once
 
-#include "main/print_error.h"
 #include "transfer/aeroprof.h"
 #include "util/offset_array.h"
+#include "util/print_error.h"
 #include "util/report_format.h"
 
 namespace dov {

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "atmosphere/atm_records.h"
-#include "transfer/disc_records.h"
+#include "util/disc_records.h"
 
 namespace dov {
 

@@ -7,12 +7,12 @@
 #include <cstddef>
 #include <stdexcept>
 
-#include "main/print_error.h"
 #include "transfer/aeroprof.h"
-#include "transfer/disc_records.h"
 #include "transfer/dovi_polar.h"
 #include "transfer/layering.h"
+#include "util/disc_records.h"
 #include "util/offset_array.h"
+#include "util/print_error.h"
 #include "util/report_format.h"
 
 namespace dov {

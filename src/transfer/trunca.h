@@ -2,8 +2,8 @@
 // generalized spherical functions, for the successive-orders solvers.
 #pragma once
 
-#include "transfer/disc_records.h"
 #include "transfer/dovi_polar.h"
+#include "util/disc_records.h"
 
 namespace dov {
 

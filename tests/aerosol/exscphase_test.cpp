@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "aerosol/phase_grid.h"
-#include "main/print_error.h"
+#include "util/print_error.h"
 
 namespace dov {
 namespace {

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <sstream>
 
-#include "main/print_error.h"
 #include "main/run.h"
+#include "util/print_error.h"
 
 namespace dov {
 namespace {

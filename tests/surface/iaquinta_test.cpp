@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "aerosol/gauss.h"
-#include "main/print_error.h"
 #include "surface/iaquinta_canopy.h"
 #include "surface/model_products.h"
 #include "tests/surface/brdf_test_support.h"
 #include "util/constants.h"
+#include "util/print_error.h"
 
 namespace dov {
 namespace {

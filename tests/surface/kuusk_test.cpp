@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "aerosol/gauss.h"
-#include "main/print_error.h"
 #include "spectra/ffu.h"
 #include "surface/model_products.h"
 #include "tests/surface/brdf_test_support.h"
+#include "util/print_error.h"
 
 namespace dov {
 namespace {
