@@ -43,7 +43,7 @@ struct PowerLawDisc {
     }
   }
   InterpResult at(float wl, int aer_model = 1, int sensor_code = 4) const {
-    return interp(aer_model, sensor_code, wl, 0.2f, 0.1f, -0.5f, 1, disc, *aer, del);
+    return interp(aer_model, sensor_code, wl, 0.2f, 0.1f, -0.5f, 0.8f, 0.9f, 1, disc, *aer, del);
   }
 };
 
@@ -215,14 +215,14 @@ TEST(Interp, MolecularPhaseMatrixWithDepolarization) {
   const int n = 2000;
   for (int i = 0; i < n; ++i) {
     const float c = -1.0f + (i + 0.5f) * 2.0f / n;
-    const InterpResult r = interp(0, 4, 0.55f, 0, 0, c, 1, p.disc, *p.aer, p.del);
+    const InterpResult r = interp(0, 4, 0.55f, 0, 0, c, 0.8f, 0.9f, 1, p.disc, *p.aer, p.del);
     half_integral += 0.5 * r.ph_ray * 2.0 / n;
   }
   EXPECT_NEAR(half_integral, 1.0, 1e-5);
-  const InterpResult r90 = interp(0, 4, 0.55f, 0, 0, 0.0f, 1, p.disc, *p.aer, p.del);
+  const InterpResult r90 = interp(0, 4, 0.55f, 0, 0, 0.0f, 0.8f, 0.9f, 1, p.disc, *p.aer, p.del);
   EXPECT_NEAR(-r90.qph_ray / r90.ph_ray, (1 - d) / (1 + d), 1e-6);
   EXPECT_EQ(r90.uph_ray, 0.0f);
-  const InterpResult r0 = interp(0, 4, 0.55f, 0, 0, 1.0f, 1, p.disc, *p.aer, p.del);
+  const InterpResult r0 = interp(0, 4, 0.55f, 0, 0, 1.0f, 0.8f, 0.9f, 1, p.disc, *p.aer, p.del);
   EXPECT_FLOAT_EQ(r0.ph_ray, 3.0f / (2.0f + d));
   EXPECT_EQ(r0.qph_ray, 0.0f);
 }
