@@ -18,7 +18,8 @@ inline std::vector<std::string> run_property_violations(const Result& r) {
   auto bad = [&out](const std::string& s) { out.push_back(s); };
   switch (r.status) {
     case Status::input_error:
-      if (r.exit_status != 2) bad("an input error with exit status " + std::to_string(r.exit_status));
+      if (r.exit_status != 2)
+        bad("an input error with exit status " + std::to_string(r.exit_status));
       if (r.message.rfind("input error", 0) != 0) bad("an input error message: " + r.message);
       if (r.message.find('\n') != std::string::npos) bad("a message of several lines");
       return out;
@@ -30,6 +31,13 @@ inline std::vector<std::string> run_property_violations(const Result& r) {
       return out;
     case Status::solver_divergence:
       if (r.exit_status != 5) bad("a divergence with exit status " + std::to_string(r.exit_status));
+      // The phase functions of the built-in models and of their mixtures (83
+      // angles) are integrated exactly by the solvers' directions: their
+      // orders of scattering always converge.
+      if (r.conditions && r.conditions->aerosol.model <= 7) {
+        bad("a divergence with the built-in aerosol model " +
+            std::to_string(r.conditions->aerosol.model) + ": " + r.message);
+      }
       return out;
     case Status::completed:
       break;
@@ -84,12 +92,25 @@ inline std::vector<std::string> run_property_violations(const Result& r) {
   unit_directions("the Rayleigh scattering transmittance", v.scattering_transmittance.rayleigh);
   unit_directions("the aerosol scattering transmittance", v.scattering_transmittance.aerosol);
   unit_directions("the total scattering transmittance", v.scattering_transmittance.total);
-  for (double s : {v.spherical_albedo.rayleigh, v.spherical_albedo.aerosol, v.spherical_albedo.total}) {
+  for (double s :
+       {v.spherical_albedo.rayleigh, v.spherical_albedo.aerosol, v.spherical_albedo.total}) {
     within("a spherical albedo", s, 0, 1);
   }
   const Components& dop = v.degree_of_polarization_percent;
   for (double d : {dop.rayleigh, dop.aerosol, dop.total}) {
     within("a degree of polarization", d, 0, 100);
+  }
+  // The irradiance at the ground: fractions of it (adding up to 1, each
+  // within 0..1 up to rounding) and parts that are not negative (a total
+  // transmittance below its direct part once gave a negative diffuse part).
+  const double fraction_margin = 1e-4;
+  for (double f : {v.direct_irradiance_fraction, v.diffuse_irradiance_fraction,
+                   v.environment_irradiance_fraction}) {
+    within("an irradiance fraction", f, -fraction_margin, 1 + fraction_margin);
+  }
+  for (double e : {v.direct_irradiance_w_m2_um, v.diffuse_irradiance_w_m2_um,
+                   v.environment_irradiance_w_m2_um}) {
+    within("an irradiance at the ground", e, 0, HUGE_VAL);
   }
   // The polarized part of the signal cannot exceed the signal.
   within("the total polarization ratio", v.polarization_ratio, 0, 1);

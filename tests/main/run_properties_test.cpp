@@ -90,6 +90,15 @@ TEST(RunPropertyCheck, SeesEachKindOfFault) {
       {"a degree of polarization above 100",
        [](Result& r) { r.results->degree_of_polarization_percent.total = 140; }},
       {"a polarization ratio above 1", [](Result& r) { r.results->polarization_ratio = 1.4; }},
+      {"a direct irradiance fraction above 1",
+       [](Result& r) { r.results->direct_irradiance_fraction = 1.0003; }},
+      {"a negative diffuse irradiance",
+       [](Result& r) { r.results->diffuse_irradiance_w_m2_um = -0.010; }},
+      {"a divergence with a built-in aerosol model",
+       [](Result& r) {
+         r.status = Status::solver_divergence;
+         r.exit_status = 5;
+       }},
       {"an internal error", [](Result& r) { r.status = Status::internal_error; }},
       {"a message of two lines",
        [](Result& r) {
