@@ -74,7 +74,7 @@ void polarized_pair(const WlBracket& b, float i, float i1, float i2, float q1, f
 // of the two discrete wavelengths interpolated (power law where both are
 // positive, else linear, and never below 0).
 float total_over_direct(const WlBracket& b, float t, float direct, float dif1, float dif2) {
-  if (t >= direct) return t;
+  if (!(t < direct)) return t;  // also where a grazing view leaves no direct part (NaN)
   const float d1 = std::max(dif1, 0.0f), d2 = std::max(dif2, 0.0f);
   const float diffuse = d1 > 0.0f && d2 > 0.0f ? b.power(d1, d2) : std::max(b.linear(d1, d2), 0.0f);
   return direct + diffuse;
