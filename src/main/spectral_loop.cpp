@@ -96,8 +96,8 @@ BandResults spectral_loop(Run& run) {
     const float swl = solirr(wl, run.report) * d.sun_distance_factor;
     const float coef = swl * (sbor * step);
     const InterpResult ip =
-        interp(c.aer_model, c.sensor_code, wl, c.aod550, c.aod550_plane, d.cos_scatter, d.pol_mode,
-               run.dovi_disc, run.dovi_aer, run.dovi_del);
+        interp(c.aer_model, c.sensor_code, wl, c.aod550, c.aod550_plane, d.cos_scatter, mu_s, mu_v,
+               d.pol_mode, run.dovi_disc, run.dovi_aer, run.dovi_del);
 
     // Gas products: water, ozone, CO2, O2, N2O, CH4, CO (the total starts with ozone).
     const auto& w = t.gas[0];
@@ -155,8 +155,12 @@ BandResults spectral_loop(Run& run) {
 
     fs.rad += swl * mu_s * toa_mixed / pi * sbor * step;
     if (c.band_code == -2) {
-      const StepRow row{wl,     tg_total, ip.t_down, ip.t_up, ip.s_alb, r_atm_wv_mixed,
-                        swl,    r_target, sbor,      d.sun_distance_factor, toa_mixed};
+      const StepRow row{wl,        tg_total,
+                        ip.t_down, ip.t_up,
+                        ip.s_alb,  r_atm_wv_mixed,
+                        swl,       r_target,
+                        sbor,      d.sun_distance_factor,
+                        toa_mixed};
       write_step_line(run, row);
       steps.push_back(row);
     }

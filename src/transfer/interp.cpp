@@ -63,11 +63,28 @@ void polarized_pair(const WlBracket& b, float i, float i1, float i2, float q1, f
   u = i * (u1 / i1 + (u2 / i2 - u1 / i1) * t);
 }
 
+// A total transmittance (direct + diffuse) at the bracket's wavelength, given
+// t, its value by the law of the totals, and `direct`, its direct part there,
+// exp(-depth / mu) of the interpolated depth. The two laws differ: a power law
+// of the totals against the exponential of a power law of the depth, whose
+// curvature puts the power law below the direct part wherever the diffuse part
+// is smaller than that difference (an aerosol that scatters little, soot at
+// 2.5 um: a total 0.03 % below the direct part, a negative sky irradiance).
+// There the total is made of its parts: the direct part plus the diffuse parts
+// of the two discrete wavelengths interpolated (power law where both are
+// positive, else linear, and never below 0).
+float total_over_direct(const WlBracket& b, float t, float direct, float dif1, float dif2) {
+  if (!(t < direct)) return t;  // also where a grazing view leaves no direct part (NaN)
+  const float d1 = std::max(dif1, 0.0f), d2 = std::max(dif2, 0.0f);
+  const float diffuse = d1 > 0.0f && d2 > 0.0f ? b.power(d1, d2) : std::max(b.linear(d1, d2), 0.0f);
+  return direct + diffuse;
+}
+
 }  // namespace
 
 InterpResult interp(int aer_model, int sensor_code, float wl, float aod550, float aod550_plane,
-                    float cos_scatter, [[maybe_unused]] int pol_mode, const DoviDisc& disc,
-                    const DoviAer& aer, const DoviDel& del) {
+                    float cos_scatter, float mu_s, float mu_v, [[maybe_unused]] int pol_mode,
+                    const DoviDisc& disc, const DoviAer& aer, const DoviDel& del) {
   const WlBracket b(disc.wl_disc, wl);
   const int k1 = b.kb;
   const int k2 = b.kb + 1;
@@ -142,6 +159,19 @@ InterpResult interp(int aer_model, int sensor_code, float wl, float aod550, floa
                            total(disc.tdir_down, disc.tdif_down, 3, k2));
     r.t_up_aer =
         b.power(total(disc.tdir_up, disc.tdif_up, 3, k1), total(disc.tdir_up, disc.tdif_up, 3, k2));
+  }
+  // No total below its direct part; the direct parts are those the spectral
+  // loop takes (the same expressions, so the same 32-bit values).
+  auto keep = [&](float& t, float direct, const OffsetArray2<float, 1, 3, 1, 20>& dif, int c) {
+    t = total_over_direct(b, t, direct, dif(c, k1), dif(c, k2));
+  };
+  keep(r.t_down_ray, std::exp(-r.tau_ray / mu_s), disc.tdif_down, 1);
+  keep(r.t_down, std::exp(-(r.tau_ray + r.tau_aer) / mu_s), disc.tdif_down, 2);
+  keep(r.t_up_ray, std::exp(-r.tau_ray_p / mu_v), disc.tdif_up, 1);
+  keep(r.t_up, std::exp(-(r.tau_ray_p + r.tau_aer_p) / mu_v), disc.tdif_up, 2);
+  if (with_aerosol) {
+    keep(r.t_down_aer, std::exp(-r.tau_aer / mu_s), disc.tdif_down, 3);
+    keep(r.t_up_aer, std::exp(-r.tau_aer_p / mu_v), disc.tdif_up, 3);
   }
 
   r.s_alb_ray = pw(disc.sph_alb, 1);

@@ -50,11 +50,15 @@ struct InterpResult {
 // angle. With the sensor on the ground (sensor_code 0) the path terms and
 // tau_ray_p are 0; without aerosol (aer_model 0) the aerosol terms are 0 and
 // t_down_aer = t_up_aer = 1. The mixed transmittances are the molecular ones
-// times the interpolated mixed-to-molecular ratio. pol_mode is not used: the
-// Q and U of dovi_disc are interpolated in every mode.
+// times the interpolated mixed-to-molecular ratio. No total transmittance is
+// below its direct part at wl, exp(-depth / mu) with mu_s (downward, the whole
+// column) and mu_v (upward, below the sensor): where the power law of the
+// totals would give less, the total is the direct part plus the interpolated
+// diffuse parts. pol_mode is not used: the Q and U of dovi_disc are
+// interpolated in every mode.
 InterpResult interp(int aer_model, int sensor_code, float wl, float aod550, float aod550_plane,
-                    float cos_scatter, int pol_mode, const DoviDisc& dovi_disc,
-                    const DoviAer& dovi_aer, const DoviDel& dovi_del);
+                    float cos_scatter, float mu_s, float mu_v, int pol_mode,
+                    const DoviDisc& dovi_disc, const DoviAer& dovi_aer, const DoviDel& dovi_del);
 
 struct SpecInterpResult {
   float tau_aer_eq;        // aerosol optical depth at wl, whole atmosphere

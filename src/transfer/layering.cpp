@@ -52,7 +52,12 @@ bool discre(double tau_aer, double h_aer, double tau_ray, double h_ray_km, int i
   for (;;) {
     dt = dt / 2.0;
     const double y_target = depth_prev + dt;
-    const double tol_step = clustered ? std::min(tol, 1.0e-3 * dt) : tol;
+    // A step no larger than the tolerance cannot be resolved by it: the first
+    // midpoint within the tolerance of the target (150 km, at a depth near 0)
+    // would be taken, at or above the previous boundary. The bisection then
+    // places such a step within 0.1 % of itself, as for thin clustered layers.
+    const bool fine = clustered || (it > 0 && dt <= tol);
+    const double tol_step = fine ? std::min(tol, 1.0e-3 * dt) : tol;
     double lo = z_bottom_km;
     double hi = z_top_km;
     double z = 0.0;
@@ -312,16 +317,33 @@ Layering build_layers(const LayeringRules& rules, const LayeringInputs& in, int 
   if (plane) {
     const float tau_p32 = (tr - in.tau_ray_p) + (ta - in.tau_aer_p);  // depth above the plane
     const double tau_p = tau_p32;
+    // The depth the plane level takes: with both depths significant, that of
+    // the exponential profiles at the sensor's height, like every boundary
+    // that discre places; it differs from tau_p where the molecules below the
+    // plane (from the real profile) are not those of the 8 km exponential.
+    // The level is placed among the boundaries by that same depth: placed by
+    // tau_p, it could land on the wrong side of a neighbour and leave a layer
+    // of negative depth (up to 0.017 for a plane 6 km above a raised target at
+    // 0.35 um), through which the orders of scattering grow.
+    const double height = in.sensor_height;
+    const bool both = ta > eps && tr > eps;
+    double a = 0.0, r = 0.0;
+    double level_depth = tau_p;
+    if (both) {
+      a = ta * std::exp(-height / h_aer);
+      r = tr * std::exp(-height / h_ray);
+      level_depth = a + r;
+    }
     int ip = -1;
     for (int m = 0; m <= n_base; ++m) {
-      if (b.depth(m) <= tau_p) ip = m;
+      if (b.depth(m) <= level_depth) ip = m;
     }
     // Both candidate boundaries must exist: a plane above boundary 0 or below
     // the ground is compared with the nearest pair.
     if (ip < 0) ip = 0;
     if (ip > n_base - 1) ip = n_base - 1;
-    const double dev_above = std::fabs(b.depth(ip) - tau_p);
-    const double dev_below = std::fabs(b.depth(ip + 1) - tau_p);
+    const double dev_above = std::fabs(b.depth(ip) - level_depth);
+    const double dev_below = std::fabs(b.depth(ip + 1) - level_depth);
     int level = 0;
     if (dev_above > rules.plane_tolerance && dev_below > rules.plane_tolerance) {
       for (int m = n_base; m >= ip + 1; --m) copy_boundary(b, m, m + 1);
@@ -330,13 +352,9 @@ Layering build_layers(const LayeringRules& rules, const LayeringInputs& in, int 
       level = dev_above > dev_below ? ip + 1 : ip;
       out.n_layers = n_base;
     }
-    b.depth(level) = tau_p;
+    b.depth(level) = level_depth;
     b.z_bnd(level) = in.sensor_height;
-    const double height = in.sensor_height;
-    if (ta > eps && tr > eps) {
-      const double a = ta * std::exp(-height / h_aer);
-      const double r = tr * std::exp(-height / h_ray);
-      b.depth(level) = a + r;
+    if (both) {
       b.ray_share(level) = (r / h_ray) / (a / h_aer + r / h_ray);
       b.aer_scat(level) = (1.0 - b.ray_share(level)) * ssa;
     } else if (tr > eps) {

@@ -142,6 +142,17 @@ const DeckCase kDecks[] = {
      {"record 5 (visibility) at deck line 5", "must be a value of at most 256 characters",
       "found \"" + std::string(40, '0') + "...\" (300 characters)"},
      nothing},
+    // A built-in aerosol under a plane runs at the wavelengths where the
+    // molecules are negligible beside it (the orders of scattering diverged,
+    // status 5); an aerosol that scatters little gives a diffuse irradiance
+    // that is not negative (the run properties check it).
+    {"airborne_maritime_2250nm", nothing, 0, {}, nothing},
+    {"airborne_maritime_1950nm", nothing, 0, {}, nothing},
+    {"airborne_maritime_2400nm", nothing, 0, {}, nothing},
+    {"airborne_maritime_target_1km", nothing, 0, {}, nothing},
+    {"airborne_maritime_target_8km", nothing, 0, {}, nothing},
+    {"soot_2500nm_diffuse_irradiance", nothing, 0, {}, nothing},
+    {"mie_junge_alpha_10_absorbing_2500nm", nothing, 0, {}, nothing},
     // Mie work: radii far beyond aerosols (minutes and hundreds of MB) are
     // refused where record 4 gives them, before any computation; coarse dust
     // runs.

@@ -95,5 +95,40 @@ TEST(Precision, PreciseRunAddsItsReportLineAndChangesOnlyTheComputedValues) {
   }
 }
 
+// A maritime aerosol seen from a plane 3 km up, 0.1 of its 0.3 below the
+// plane, at 1.95 to 2.4 um and over targets at 0 to 8 km (tests/decks): the
+// standard layering collapsed the column at 2.25 um and the orders diverged.
+// Both numerics run, agree within the errors of the standard one, and keep
+// the total transmittances within 0..1 and above their direct parts.
+TEST(Precision, AirborneMaritimeDecksAgreeWithThePreciseNumerics) {
+  const std::filesystem::path decks = std::filesystem::path(DOV_SOURCE_DIR) / "tests/decks";
+  for (const char* name :
+       {"airborne_maritime_2250nm", "airborne_maritime_1950nm", "airborne_maritime_2400nm",
+        "airborne_maritime_target_1km", "airborne_maritime_target_8km"}) {
+    SCOPED_TRACE(name);
+    const std::string deck = read_file(decks / (std::string(name) + ".deck"));
+    Options precise;
+    precise.precision = Precision::precise;
+    const Result s = simulate(deck, Options{0, Precision::standard});
+    const Result p = simulate(deck, precise);
+    ASSERT_EQ(s.status, Status::completed) << s.message;
+    ASSERT_EQ(p.status, Status::completed) << p.message;
+    const Results& rs = *s.results;
+    const Results& rp = *p.results;
+    EXPECT_NEAR(rs.apparent_reflectance / rp.apparent_reflectance, 1.0, 2e-4);
+    EXPECT_NEAR(rs.reflectance_i.total / rp.reflectance_i.total, 1.0, 0.005);
+    const Directions& ts = rs.scattering_transmittance.total;
+    const Directions& tp = rp.scattering_transmittance.total;
+    for (auto [a, b] : {std::pair{ts.downward, tp.downward}, std::pair{ts.upward, tp.upward}}) {
+      EXPECT_NEAR(a / b, 1.0, 1e-4);
+      EXPECT_GT(a, 0.0);
+      EXPECT_LE(a, 1.0);
+    }
+    EXPECT_NEAR(rs.spherical_albedo.total / rp.spherical_albedo.total, 1.0, 0.01);
+    EXPECT_NEAR(rs.diffuse_irradiance_w_m2_um / rp.diffuse_irradiance_w_m2_um, 1.0, 0.01);
+    EXPECT_GT(rs.diffuse_irradiance_w_m2_um, 0.0);
+  }
+}
+
 }  // namespace
 }  // namespace dov::testing

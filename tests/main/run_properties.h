@@ -31,6 +31,13 @@ inline std::vector<std::string> run_property_violations(const Result& r) {
       return out;
     case Status::solver_divergence:
       if (r.exit_status != 5) bad("a divergence with exit status " + std::to_string(r.exit_status));
+      // The phase functions of the built-in models and of their mixtures (83
+      // angles) are integrated exactly by the solvers' directions: their
+      // orders of scattering always converge.
+      if (r.conditions && r.conditions->aerosol.model <= 7) {
+        bad("a divergence with the built-in aerosol model " +
+            std::to_string(r.conditions->aerosol.model) + ": " + r.message);
+      }
       return out;
     case Status::completed:
       break;
@@ -99,6 +106,18 @@ inline std::vector<std::string> run_property_violations(const Result& r) {
   const Components& dop = v.degree_of_polarization_percent;
   for (double d : {dop.rayleigh, dop.aerosol, dop.total}) {
     within("a degree of polarization", d, 0, 100);
+  }
+  // The irradiance at the ground: fractions of it (adding up to 1, each
+  // within 0..1 up to rounding) and parts that are not negative (a total
+  // transmittance below its direct part once gave a negative diffuse part).
+  const double fraction_margin = 1e-4;
+  for (double f : {v.direct_irradiance_fraction, v.diffuse_irradiance_fraction,
+                   v.environment_irradiance_fraction}) {
+    within("an irradiance fraction", f, -fraction_margin, 1 + fraction_margin);
+  }
+  for (double e : {v.direct_irradiance_w_m2_um, v.diffuse_irradiance_w_m2_um,
+                   v.environment_irradiance_w_m2_um}) {
+    within("an irradiance at the ground", e, 0, HUGE_VAL);
   }
   // The polarized part of the signal cannot exceed the signal.
   within("the total polarization ratio", v.polarization_ratio, 0, 1);

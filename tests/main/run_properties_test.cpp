@@ -100,6 +100,15 @@ TEST(RunPropertyCheck, SeesEachKindOfFault) {
        [](Result& r) { r.correction = CorrectionResult{.lambertian_reflectance = 1.3}; }},
       {"a negative BRDF corrected reflectance said to be solved",
        [](Result& r) { r.correction = CorrectionResult{.brdf_reflectance = -0.02}; }},
+      {"a direct irradiance fraction above 1",
+       [](Result& r) { r.results->direct_irradiance_fraction = 1.0003; }},
+      {"a negative diffuse irradiance",
+       [](Result& r) { r.results->diffuse_irradiance_w_m2_um = -0.010; }},
+      {"a divergence with a built-in aerosol model",
+       [](Result& r) {
+         r.status = Status::solver_divergence;
+         r.exit_status = 5;
+       }},
       {"an internal error", [](Result& r) { r.status = Status::internal_error; }},
       {"a message of two lines",
        [](Result& r) {

@@ -42,8 +42,11 @@ struct PowerLawDisc {
       aer->aer_phase_u(l) = law(0.25f, 0.5f, wl);
     }
   }
+  // Sun and view so low (cosines 1e-5) that the direct parts of the
+  // transmittances, exp(-depth / mu), lie far below these tables' totals,
+  // which then follow their own laws.
   InterpResult at(float wl, int aer_model = 1, int sensor_code = 4) const {
-    return interp(aer_model, sensor_code, wl, 0.2f, 0.1f, -0.5f, 1, disc, *aer, del);
+    return interp(aer_model, sensor_code, wl, 0.2f, 0.1f, -0.5f, 1e-5f, 1e-5f, 1, disc, *aer, del);
   }
 };
 
@@ -182,6 +185,52 @@ TEST(Interp, MixedTransmittanceFollowsItsRatioToTheMolecularOne) {
   EXPECT_NEAR(r.t_down / r.t_down_ray, 0.8, 1e-6);
 }
 
+TEST(Interp, TotalTransmittanceIsNeverBelowItsDirectPart) {
+  // A nearly black aerosol (diffuse parts 1e-4 of the direct ones at the
+  // discrete wavelengths, like soot at 2.25 and 3.75 um): the power law of the
+  // totals fell 0.1 % below the direct part exp(-depth / mu) of the
+  // interpolated depth between them, giving a negative diffuse irradiance.
+  PowerLawDisc p;
+  const float mu_s = 0.8f, mu_v = 0.9f;
+  for (int l = 1; l <= 20; ++l) {
+    const float tau_aer = p.aer->aer_ext(l) * 0.2f, tau_aer_p = p.aer->aer_ext(l) * 0.1f;
+    const float depth_down[3] = {p.disc.ray_od(l), p.disc.ray_od(l) + tau_aer, tau_aer};
+    const float depth_up[3] = {p.disc.ray_od_plane(l), p.disc.ray_od_plane(l) + tau_aer_p,
+                               tau_aer_p};
+    for (int c = 1; c <= 3; ++c) {
+      p.disc.tdir_down(c, l) = std::exp(-depth_down[c - 1] / mu_s);
+      p.disc.tdif_down(c, l) = 1e-4f * p.disc.tdir_down(c, l);
+      p.disc.tdir_up(c, l) = std::exp(-depth_up[c - 1] / mu_v);
+      p.disc.tdif_up(c, l) = 1e-4f * p.disc.tdir_up(c, l);
+    }
+  }
+  for (float wl : {0.3f, 0.5f, 0.9f, 1.4f, 2.0f, 2.5f, 3.0f, 3.5f, 3.9f}) {
+    const InterpResult r =
+        interp(1, 4, wl, 0.2f, 0.1f, -0.5f, mu_s, mu_v, 1, p.disc, *p.aer, p.del);
+    SCOPED_TRACE(wl);
+    const float tau_p = r.tau_ray_p + r.tau_aer_p;
+    EXPECT_GE(r.t_down, std::exp(-(r.tau_ray + r.tau_aer) / mu_s));
+    EXPECT_GE(r.t_down_ray, std::exp(-r.tau_ray / mu_s));
+    EXPECT_GE(r.t_down_aer, std::exp(-r.tau_aer / mu_s));
+    EXPECT_GE(r.t_up, std::exp(-tau_p / mu_v));
+    EXPECT_GE(r.t_up_ray, std::exp(-r.tau_ray_p / mu_v));
+    EXPECT_GE(r.t_up_aer, std::exp(-r.tau_aer_p / mu_v));
+    // Between the discrete wavelengths the diffuse part stays of the size it
+    // has there (beyond them the power laws extrapolate).
+    if (wl > 0.35f && wl < 3.75f) {
+      EXPECT_LT(r.t_down - std::exp(-(r.tau_ray + r.tau_aer) / mu_s), 2e-4f);
+    }
+    EXPECT_LE(r.t_down, 1.0f);
+  }
+  // Where the power law of the totals is sound it is kept (default tables:
+  // diffuse parts of several per cent).
+  const PowerLawDisc q;
+  const InterpResult r = q.at(2.5f);
+  const float t1 = q.disc.tdir_down(3, 19) + q.disc.tdif_down(3, 19);
+  const float t2 = q.disc.tdir_down(3, 20) + q.disc.tdif_down(3, 20);
+  EXPECT_EQ(r.t_down_aer, WlBracket(q.disc.wl_disc, 2.5f).power(t1, t2));
+}
+
 TEST(Interp, GroundLevelSensorHasNoPathTerms) {
   const PowerLawDisc p;
   const InterpResult r = p.at(0.6f, 1, 0);
@@ -215,14 +264,14 @@ TEST(Interp, MolecularPhaseMatrixWithDepolarization) {
   const int n = 2000;
   for (int i = 0; i < n; ++i) {
     const float c = -1.0f + (i + 0.5f) * 2.0f / n;
-    const InterpResult r = interp(0, 4, 0.55f, 0, 0, c, 1, p.disc, *p.aer, p.del);
+    const InterpResult r = interp(0, 4, 0.55f, 0, 0, c, 1e-5f, 1e-5f, 1, p.disc, *p.aer, p.del);
     half_integral += 0.5 * r.ph_ray * 2.0 / n;
   }
   EXPECT_NEAR(half_integral, 1.0, 1e-5);
-  const InterpResult r90 = interp(0, 4, 0.55f, 0, 0, 0.0f, 1, p.disc, *p.aer, p.del);
+  const InterpResult r90 = interp(0, 4, 0.55f, 0, 0, 0.0f, 1e-5f, 1e-5f, 1, p.disc, *p.aer, p.del);
   EXPECT_NEAR(-r90.qph_ray / r90.ph_ray, (1 - d) / (1 + d), 1e-6);
   EXPECT_EQ(r90.uph_ray, 0.0f);
-  const InterpResult r0 = interp(0, 4, 0.55f, 0, 0, 1.0f, 1, p.disc, *p.aer, p.del);
+  const InterpResult r0 = interp(0, 4, 0.55f, 0, 0, 1.0f, 1e-5f, 1e-5f, 1, p.disc, *p.aer, p.del);
   EXPECT_FLOAT_EQ(r0.ph_ray, 3.0f / (2.0f + d));
   EXPECT_EQ(r0.qph_ray, 0.0f);
 }

@@ -124,6 +124,48 @@ TEST(Layering, PlaneReusesABoundaryWithinTheSolversTolerance) {
   EXPECT_EQ(L.bounds.beam(5), 0.0);
 }
 
+TEST(Layering, PlaneColumnsKeepEveryLayerThickAndTheGroundAtTheWholeDepth) {
+  // Columns split by a plane whose layering failed. A maritime aerosol 3 km
+  // below the plane at 2.25 um, where the molecules hold 0.0003 to 0.0006:
+  // the 75 % limit on the molecular share halved the steps below the 1e-5
+  // tolerance of the bisection, which then took its first midpoint (150 km)
+  // for every boundary, the ground included, or stacked the top ones there;
+  // ospol's orders grew through the layer of negative depth at the plane. A
+  // plane 6 km above a target at 4 km at 0.35 um: the plane level, placed by
+  // the depth above the plane from the real profile (0.166), took the
+  // exponential profiles' depth at 6 km (0.182), below its lower neighbour.
+  struct Case {
+    const LayeringRules* rules;
+    float tau_aer, tau_ray, tau_aer_p, tau_ray_p, height;
+  };
+  const Case cases[] = {
+      {&ospol_layering, 0.196071f, 0.00033761f, 0.103453f, 0.000106968f, 3.0f},
+      {&ospol_layering, 0.210616f, 0.000598861f, 0.111128f, 0.000189744f, 3.0f},
+      {&os_layering, 0.0569629f, 0.379828f, 0.0541268f, 0.2165f, 6.0f},
+      {&ospol_layering, 0.0569629f, 0.379828f, 0.0541268f, 0.2165f, 6.0f},
+  };
+  for (const Case& c : cases) {
+    Env env;
+    const Layering L = build_layers(
+        *c.rules, {0, c.tau_aer, c.tau_ray, c.tau_aer_p, c.tau_ray_p, 0.98f, c.height, 0.766f}, 30,
+        env.aeroprof, env.ier, env.report);
+    ASSERT_TRUE(L.ok);
+    SCOPED_TRACE(c.tau_ray);
+    expect_increasing_depths(L);
+    EXPECT_NEAR(L.bounds.depth(L.n_layers), static_cast<double>(c.tau_aer) + c.tau_ray, 2e-5);
+    EXPECT_LT(L.bounds.z_bnd(L.n_layers), 0.01);
+    const int p = L.plane_level;
+    ASSERT_GT(p, 0);
+    ASSERT_LT(p, L.n_layers);
+    EXPECT_EQ(L.bounds.z_bnd(p), c.height);
+    EXPECT_NEAR(L.bounds.depth(p),
+                c.tau_aer * std::exp(-c.height / (-c.height / std::log((c.tau_aer - c.tau_aer_p) /
+                                                                       c.tau_aer))) +
+                    c.tau_ray * std::exp(-c.height / 8.0),
+                1e-6);
+  }
+}
+
 TEST(Layering, TwoLayerUserProfile) {
   // The deck's two layers (1 km of depth 0.2 on the ground, 2 km of 0.1 above)
   // as the deck reader stores them; rescaled to a wavelength where the
