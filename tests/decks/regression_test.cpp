@@ -302,6 +302,13 @@ const DeckCase kDecks[] = {
      2,
      {"record 2 (user geometry)", "slant optical depth of 39.1"},
      nothing},
+    // A satellite mode's sun likewise (Meteosat, 4.4 h UT: 89.13 degrees).
+    {"geostationary_sun_at_89_1",
+     nothing,
+     2,
+     {"record 2 (geostationary satellite geometry): a sun at 89.1324 degrees",
+      "slant optical depth of 25"},
+     nothing},
 };
 
 INSTANTIATE_TEST_SUITE_P(Corpus, RegressionDeck, ::testing::ValuesIn(kDecks),

@@ -90,6 +90,16 @@ TEST(RunPropertyCheck, SeesEachKindOfFault) {
       {"a degree of polarization above 100",
        [](Result& r) { r.results->degree_of_polarization_percent.total = 140; }},
       {"a polarization ratio above 1", [](Result& r) { r.results->polarization_ratio = 1.4; }},
+      {"irradiance fractions summing above 1",
+       [](Result& r) {
+         r.results->direct_irradiance_fraction = 0.7;
+         r.results->diffuse_irradiance_fraction = 0.3;
+         r.results->environment_irradiance_fraction = 0.2;
+       }},
+      {"a negative environment irradiance",
+       [](Result& r) { r.results->environment_irradiance_w_m2_um = -3; }},
+      {"a negative background reflectance",
+       [](Result& r) { r.results->background_reflectance = -0.01; }},
       {"an internal error", [](Result& r) { r.status = Status::internal_error; }},
       {"a message of two lines",
        [](Result& r) {
