@@ -174,11 +174,12 @@ void plane_profile(Run& run) {
 }
 
 // The optical depth of molecules and aerosol at the wavelengths a band
-// reaches: the discrete wavelengths the solvers compute for it, and the
-// wavelengths of its first and last 2.5 nm steps, where the spectral loop
-// takes the depths by the interpolation law from the bracketing discrete
-// wavelengths (below 0.35 um and above 3.75 um it extrapolates them; the
-// molecular depth grows as wl^-4, to 2.57 at 0.25 um at sea level).
+// reaches: the discrete wavelengths the solvers compute for it, and its first
+// and last 2.5 nm steps of non-zero filter, where the spectral loop takes the
+// depths by the interpolation law from the bracketing discrete wavelengths
+// (below 0.35 um and above 3.75 um it extrapolates them; the molecular depth
+// grows as wl^-4, to 2.57 at 0.25 um at sea level). Between the steps and the
+// discrete wavelengths each depth is a power law, largest at an end.
 struct BandDepths {
   float worst = 0.0f, worst_wl = 0.0f;  // the largest depth and its wavelength
   float worst_ray = 0.0f;               // the molecular part of it
@@ -309,15 +310,15 @@ void check_total_depth(const Run& run, const BandDepths& b) {
 // beam is lost within the top layer or two and the light they scatter from
 // it comes out too large. Over a black ground a conservative atmosphere then
 // reflects and transmits more than it receives: within 1 % up to a slant
-// depth of 11 (12 for molecules at 0.35 um, 13 to 16 with aerosol), 2 % at
-// 18, 22 % at 28 (an aerosol depth of 1 and a sun at 89 degrees), 640 % at
-// 89.9 degrees. The layers of a precise run, thinnest at the top, hold to a
-// slant depth of 55 (tools/energy_balance.cpp measures both). The view
-// direction keeps the balance within 0.3 % up to 89.99 degrees and has no
-// such limit. A sensor on the ground under a Lambertian ground uses no
-// solved beam (its transmittances are those of a ground that shines up,
-// exact at any angle by reciprocity) and has none either; the sky of a
-// bidirectional ground seen from there was not measured.
+// depth of 11 for every atmosphere measured (molecules at 0.35 and 0.55 um,
+// aerosol depths 0.1 to 1.9; the last angle within 1 % of each lies at a
+// slant depth of 11.2 to 16.4), 2 % at 18, 22 % at 28 (an aerosol depth of 1
+// and a sun at 89 degrees), 640 % at 89.9 degrees. The layers of a precise run, thinnest at the
+// top, hold to a slant depth of 55 (tools/energy_balance.cpp measures both). The view direction
+// keeps the balance within 0.3 % up to 89.99 degrees and has no such limit. A sensor on the ground
+// under a Lambertian ground uses no solved beam (its transmittances are those of a ground that
+// shines up, exact at any angle by reciprocity) and has none either; the sky of a bidirectional
+// ground seen from there was not measured.
 constexpr float max_sun_slant_depth_standard = 11.0f;
 constexpr float max_sun_slant_depth_precise = 55.0f;
 
