@@ -14,12 +14,13 @@
 //        half-range Gauss cosines, 16 Gauss azimuths over 0..pi): this
 //        measures the solver's evaluation in a view direction.
 //
-// Atmospheres: the US 1962 molecules at 0.35 um (depth 0.61), and at 0.55 um
-// under the continental aerosol (its phase matrix at 0.55 um, its
-// single-scattering albedo set to 1) of depths 0.1, 1 and 1.9 (a total of 2,
-// the run's limit), exponential profiles, a sensor above the atmosphere, the
-// run's grid and layers (standard: 48 Gauss cosines, 49 azimuths, 30 layers of
-// equal depth; --precise: those of a precise run).
+// Atmospheres: the US 1962 molecules alone at 0.35 um (depth 0.63) and at
+// 0.55 um (0.097), and at 0.55 um under the continental aerosol (its phase
+// matrix at 0.55 um, its single-scattering albedo set to 1) of depths 0.1,
+// 0.5, 1 and 1.9 (a total of 2, the run's limit), exponential profiles, a
+// sensor above the atmosphere, the run's grid and layers (standard: 48 Gauss
+// cosines, 49 azimuths, 30 layers of equal depth; --precise: those of a
+// precise run).
 //
 // Prints one table: per atmosphere and angle, (sun balance - 1) and (view
 // balance - 1) in percent (--sun-only leaves the view out, its 256 solver
