@@ -174,34 +174,100 @@ void plane_profile(Run& run) {
   }
 }
 
-// The successive orders of the solvers conserve energy within 1 % up to a
-// total optical depth (molecules and aerosol) of 2 at a discrete wavelength;
-// beyond, their reflectances and transmittances drift fast (12 % at 5, 40 %
-// at 10) and the series stops unsummed. A scene that needs a larger depth at
-// one of the discrete wavelengths of its band is refused.
-void check_total_depth(const Run& run) {
+// The optical depth of molecules and aerosol at the wavelengths a band
+// reaches: the discrete wavelengths the solvers compute for it, and its first
+// and last 2.5 nm steps of non-zero filter, where the spectral loop takes the
+// depths by the interpolation law from the bracketing discrete wavelengths
+// (below 0.35 um and above 3.75 um it extrapolates them; the molecular depth
+// grows as wl^-4, to 2.57 at 0.25 um at sea level). Between the steps and the
+// discrete wavelengths each depth is a power law, largest at an end.
+struct BandDepths {
+  float worst = 0.0f, worst_wl = 0.0f;  // the largest depth and its wavelength
+  float worst_ray = 0.0f;               // the molecular part of it
+  float max_aod = -1.0f;  // the largest aod550 within max_total_depth (-1: no aerosol)
+  int first_step = 0;     // the band's first step of non-zero filter
+};
+
+// The depths of molecules and aerosol (relative extinction) at a wavelength
+// of the spectral loop, by the interpolation law of the loop.
+struct DepthAt {
+  float tau_ray, ext;
+};
+DepthAt depth_at(const Run& run, float wl) {
+  const auto& wl_disc = run.dovi_disc.wl_disc;
+  const WlBracket br(wl_disc, wl);
+  DepthAt d;
+  d.tau_ray = br.power(odrayl(run.dovi_atm, run.dovi_del, wl_disc(br.kb)),
+                       odrayl(run.dovi_atm, run.dovi_del, wl_disc(br.kb + 1)));
+  d.ext = 0.0f;
+  if (run.cfg.aer_model != 0) {
+    d.ext = br.power(run.dovi_aer.aer_ext(br.kb), run.dovi_aer.aer_ext(br.kb + 1)) /
+            run.dovi_aer.aer_ext(l_550);
+  }
+  return d;
+}
+
+BandDepths band_depths(const Run& run) {
   const RunConfig& c = run.cfg;
-  const WlFlags needed =
-      discrete_wavelengths_needed(run.dovi_disc.wl_disc, run.dovi_ffu.wl_inf, run.dovi_ffu.wl_sup);
-  float worst = 0.0f, worst_wl = 0.0f, max_aod = -1.0f;
-  for (int l = 1; l <= n_wl_disc; ++l) {
-    if (!needed(l)) continue;
-    const float wl = run.dovi_disc.wl_disc(l);
-    const float ext = c.aer_model != 0 ? run.dovi_aer.aer_ext(l) : 0.0f;
-    const float tau_ray = odrayl(run.dovi_atm, run.dovi_del, wl);
+  const auto& wl_disc = run.dovi_disc.wl_disc;
+  BandDepths b;
+  // ext: the aerosol extinction relative to 550 nm at wl (0 without aerosol).
+  auto probe = [&](float wl, float tau_ray, float ext) {
     const float tau = tau_ray + ext * c.aod550;
-    if (tau > worst) {
-      worst = tau;
-      worst_wl = wl;
+    if (tau > b.worst) {
+      b.worst = tau;
+      b.worst_wl = wl;
+      b.worst_ray = tau_ray;
     }
     if (ext > 0.0f) {
       const float a = (max_total_depth - tau_ray) / ext;
-      if (max_aod < 0.0f || a < max_aod) max_aod = a;
+      if (b.max_aod < 0.0f || a < b.max_aod) b.max_aod = a;
     }
+  };
+  const WlFlags needed =
+      discrete_wavelengths_needed(wl_disc, run.dovi_ffu.wl_inf, run.dovi_ffu.wl_sup);
+  for (int l = 1; l <= n_wl_disc; ++l) {
+    if (!needed(l)) continue;
+    const float wl = wl_disc(l);
+    probe(wl, odrayl(run.dovi_atm, run.dovi_del, wl),
+          c.aer_model != 0 ? run.dovi_aer.aer_ext(l) : 0.0f);
   }
-  if (worst <= max_total_depth) return;
+  // The band's first and last steps of non-zero filter (the loop weighs the
+  // others by 0); a single wavelength is its step.
+  int first = c.first_step, last = c.last_step;
+  if (c.band_code != -1) {
+    while (first <= last && !(run.dovi_ffu.filter(first) != 0.0f)) ++first;
+    while (last >= first && !(run.dovi_ffu.filter(last) != 0.0f)) --last;
+  }
+  b.first_step = first;
+  for (const int l : {first, last}) {
+    if (l < 1 || l > 1501 || first > last) continue;
+    const float wl = wavelength_of_step(l);
+    const DepthAt d = depth_at(run, wl);
+    probe(wl, d.tau_ray, d.ext);
+  }
+  return b;
+}
+
+// The successive orders of the solvers conserve energy within 1 % up to a
+// total optical depth (molecules and aerosol) of 2 at a discrete wavelength;
+// beyond, their reflectances and transmittances drift fast (12 % at 5, 40 %
+// at 10) and the series stops unsummed. Below 0.35 um the functions are
+// extrapolated from 0.35 and 0.4 um while the molecular depth keeps growing:
+// at 0.25 um (a depth of 2.57) a white ground under molecules alone sent
+// back 2.6 times the light it received. A scene that needs a larger depth at
+// one of the wavelengths its band reaches is refused.
+void check_total_depth(const Run& run, const BandDepths& b) {
+  const RunConfig& c = run.cfg;
+  if (b.worst <= max_total_depth) return;
   std::string record, field;
-  if (c.aer_model == 0 || c.aod550 <= 0.0f) {
+  const bool molecules_alone = b.worst_ray > max_total_depth;
+  if (molecules_alone && b.worst_wl < run.dovi_disc.wl_disc(1)) {
+    record = c.band_code == -1                       ? "record 8 (wavelength)"
+             : c.band_code >= -2 && c.band_code <= 1 ? "record 8 (band limits)"
+                                                     : "record 8 (band code)";
+    field = c.band_code == -1 ? "wl_mono" : c.band_code >= -2 && c.band_code <= 1 ? "wl_inf" : "band_code";
+  } else if (molecules_alone || c.aer_model == 0 || c.aod550 <= 0.0f) {
     record = "record 3 (atmospheric model)";
     field = "atm_model";
   } else if (c.aer_profile_flag != 0) {
@@ -219,15 +285,92 @@ void check_total_depth(const Run& run) {
                 "input error in %s: the optical depth of molecules and aerosol at %g um would be "
                 "%.3g (aod550 %.3g), above %g, the largest for which the solvers conserve "
                 "energy within 1 %%",
-                record.c_str(), static_cast<double>(worst_wl), static_cast<double>(worst),
+                record.c_str(), static_cast<double>(b.worst_wl), static_cast<double>(b.worst),
                 static_cast<double>(c.aod550), static_cast<double>(max_total_depth));
   std::string message = buf;
-  if (max_aod > 0.0f) {
+  if (molecules_alone && b.worst_wl < run.dovi_disc.wl_disc(1)) {
+    // The shortest step whose depth is within the limit (the depths fall with
+    // the wavelength there: below 0.35 um they are the power laws of 0.35 and
+    // 0.4 um).
+    int l = b.first_step;
+    for (const int last = step_of(run.dovi_disc.wl_disc(1)); l < last; ++l) {
+      const DepthAt d = depth_at(run, wavelength_of_step(l));
+      if (d.tau_ray + d.ext * c.aod550 <= max_total_depth) break;
+    }
+    std::snprintf(buf, sizeof buf,
+                  c.band_code == -1 ? "; the wavelength must be at least %.4f um"
+                                    : "; the band must begin at %.4f um or above",
+                  static_cast<double>(wavelength_of_step(l)));
+    message += buf;
+  } else if (b.max_aod > 0.0f) {
     std::snprintf(buf, sizeof buf, "; with this aerosol model and band aod550 must be at most %.3g",
-                  static_cast<double>(max_aod));
+                  static_cast<double>(b.max_aod));
     message += buf;
   }
   throw InputError(message, field);
+}
+
+// The solvers take the sun's beam through their layers of equal optical
+// depth (30 in a standard run): when the beam's slant depth through the
+// atmosphere, its depth over the cosine of the sun's zenith, is large, the
+// beam is lost within the top layer or two and the light they scatter from
+// it comes out too large. Over a black ground a conservative atmosphere then
+// reflects and transmits more than it receives: within 1 % up to a slant
+// depth of 11 for every atmosphere measured (molecules at 0.35 and 0.55 um,
+// aerosol depths 0.1 to 1.9; the last angle within 1 % of each lies at a
+// slant depth of 11.2 to 16.4), 2 % at 18, 22 % at 28 (an aerosol depth of 1
+// and a sun at 89 degrees), 640 % at 89.9 degrees. The layers of a precise run, thinnest at the
+// top, hold to a slant depth of 55 (tools/energy_balance.cpp measures both). The view direction
+// keeps the balance within 0.3 % up to 89.99 degrees and has no such limit. A sensor on the ground
+// under a Lambertian ground uses no solved beam (its transmittances are those of a ground that
+// shines up, exact at any angle by reciprocity) and has none either; the sky of a bidirectional
+// ground seen from there was not measured.
+constexpr float max_sun_slant_depth_standard = 11.0f;
+constexpr float max_sun_slant_depth_precise = 55.0f;
+
+float max_sun_slant_depth(const Run& run) {
+  return run.precision == Precision::precise ? max_sun_slant_depth_precise
+                                             : max_sun_slant_depth_standard;
+}
+
+// The record that gave the solar zenith angle (computed for the satellite
+// modes from their date, time and position).
+const char* solar_zenith_record(int geom_code) {
+  switch (geom_code) {
+    case 1:
+    case 2:
+    case 3:
+      return "record 2 (geostationary satellite geometry)";
+    case 4:
+    case 5:
+      return "record 2 (NOAA satellite geometry)";
+    case 6:
+    case 7:
+      return "record 2 (sun-synchronous satellite geometry)";
+    default:
+      return "record 2 (user geometry)";
+  }
+}
+
+void check_sun_slant_depth(const Run& run, const BandDepths& b) {
+  const float limit = max_sun_slant_depth(run);
+  const float mu_s = run.derived.mu_s;
+  if (!(b.worst > 0.0f) || b.worst <= limit * mu_s) return;
+  const RunConfig& c = run.cfg;
+  const double max_zenith = std::acos(static_cast<double>(b.worst) / static_cast<double>(limit)) *
+                            180.0 / 3.14159265358979;
+  char buf[500];
+  std::snprintf(
+      buf, sizeof buf,
+      "input error in %s: a sun at %.6g degrees sends its beam through a slant optical "
+      "depth of %.3g (molecules and aerosol at %g um, %.3g, over cos %.3g), above %g, the "
+      "largest for which the solvers conserve energy within 1 %%; with this atmosphere "
+      "and band the solar zenith angle must be at most %.1f degrees",
+      solar_zenith_record(c.geom_code), static_cast<double>(c.solar_zenith),
+      static_cast<double>(b.worst / mu_s), static_cast<double>(b.worst_wl),
+      static_cast<double>(b.worst), static_cast<double>(mu_s), static_cast<double>(limit),
+      std::floor(max_zenith * 10.0) / 10.0);
+  throw InputError(buf);
 }
 
 // Under the work cap of a fuzzing harness: the atmospheric functions of the
@@ -615,7 +758,10 @@ bool read_and_prepare(Run& run, DeckReader& deck, bool atmospheric_functions) {
   d.wl_eq = c.band_code == -1 ? c.wl_mono
                               : equivwl(c.first_step, c.last_step, step, run.dovi_ffu, run.report);
 
-  check_total_depth(run);
+  const BandDepths depths = band_depths(run);
+  check_total_depth(run, depths);
+  // The solved beam gives the path reflectance of a sensor above the ground.
+  if (c.sensor_code != 0) check_sun_slant_depth(run, depths);
   if (atmospheric_functions) atmospheric_functions_of_band(run);
 
   // Ground.

@@ -379,6 +379,35 @@ const DeckCase kDecks[] = {
       "(record 8 (user filter function) read its values from deck lines 10 to 11: given fewer "
       "values than it needs, it takes those of the records after it)"},
      nothing},
+    // Below 0.35 um the functions are extrapolated from 0.35 and 0.4 um while
+    // the molecular depth grows as wl^-4: at 0.25 um (2.57) a white ground
+    // under molecules gave an apparent reflectance of 2.97.
+    {"ultraviolet_white_ground_0_25_um",
+     nothing,
+     2,
+     {"record 8 (wavelength)", "at 0.25 um would be 2.57", "must be at least 0.2675 um"},
+     nothing},
+    // A sun at 89.5 degrees: slant depths of 47 and 39, where the solvers'
+    // beam sends out tens of percent more light than it brings (a path
+    // reflectance of 1217).
+    {"grazing_sun_and_view_table_fields",
+     nothing,
+     2,
+     {"record 2 (user geometry)", "a sun at 89.5 degrees", "slant optical depth of 47.4",
+      "at most 87.8 degrees"},
+     nothing},
+    {"grazing_ozone_band_polarization_ratio",
+     nothing,
+     2,
+     {"record 2 (user geometry)", "slant optical depth of 39.1"},
+     nothing},
+    // A satellite mode's sun likewise (Meteosat, 4.4 h UT: 89.13 degrees).
+    {"geostationary_sun_at_89_1",
+     nothing,
+     2,
+     {"record 2 (geostationary satellite geometry) at deck line 2: a sun at 89.1324 degrees",
+      "slant optical depth of 25"},
+     nothing},
 };
 
 INSTANTIATE_TEST_SUITE_P(Corpus, RegressionDeck, ::testing::ValuesIn(kDecks),

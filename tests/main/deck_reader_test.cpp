@@ -333,8 +333,26 @@ TEST_P(BandRecord, StepRange) {
 INSTANTIATE_TEST_SUITE_P(Record8, BandRecord,
                          ::testing::Values(BandCase{"-1\n0.55\n", 121, 121},
                                            BandCase{"0\n0.5 0.6\n", 101, 141},
-                                           BandCase{"-2\n0.25 4.0\n", 1, 1501},
                                            BandCase{"1\n0.5 0.51\n0.1 0.5 1 0.5 0.1\n", 101, 105}));
+
+// The whole spectral range: at sea level its first steps are refused (the
+// molecular depth at 0.25 um is 2.57, above the solvers' limit of 2); 3 km
+// up, without aerosol, it is 1.8.
+TEST(BandRecord, WholeRangeStepsAndShortestWavelength) {
+  auto raised = read_deck(
+      Deck{.aerosol = "0\n", .amount = "-1\n", .target = "-3\n", .band = "-2\n0.25 4.0\n"}.str());
+  ASSERT_EQ(raised->error, "");
+  EXPECT_EQ(raised->run->cfg.first_step, 1);
+  EXPECT_EQ(raised->run->cfg.last_step, 1501);
+  auto sea_level = read_deck(Deck{.band = "-2\n0.25 4.0\n"}.str());
+  EXPECT_NE(sea_level->error.find("record 8 (band limits)"), std::string::npos) << sea_level->error;
+  EXPECT_NE(sea_level->error.find("at 0.25 um would be"), std::string::npos) << sea_level->error;
+  // A filter of 0 over the first steps does not reach them.
+  std::string filter = "1\n0.25 0.3\n";
+  for (int l = 1; l <= 21; ++l) filter += l <= 13 ? "0 " : "1 ";
+  auto weighted = read_deck(Deck{.band = filter + "\n"}.str());
+  EXPECT_EQ(weighted->error, "");
+}
 
 TEST(BandRecord, UserFilterValuesAndWavelength) {
   auto r = read_deck(Deck{.band = "166\n0.5 0.51\n0.1 0.5\n1 0.5 0.1 9 9\n"}.str());
@@ -683,6 +701,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "lad = 0"},
         BadCase{"Pinty-Verstraete sun at the horizon",
                 Deck{.geometry = "0\n89.96 0 20 90 6 21\n",
+                     .sensor = "0\n",  // no path reflectance: no limit on the sun's slant depth
                      .ground = "0\n1\n2\n1 1 1\n1.5 0.2 0.1 0\n0.9 0.1 0\n"}
                     .str(),
                 "record 12", "up to 1.57 rad"},

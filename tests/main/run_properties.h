@@ -107,20 +107,35 @@ inline std::vector<std::string> run_property_violations(const Result& r) {
   for (double d : {dop.rayleigh, dop.aerosol, dop.total}) {
     within("a degree of polarization", d, 0, 100);
   }
-  // The irradiance at the ground: fractions of it (adding up to 1, each
-  // within 0..1 up to rounding) and parts that are not negative (a total
-  // transmittance below its direct part once gave a negative diffuse part).
-  const double fraction_margin = 1e-4;
-  for (double f : {v.direct_irradiance_fraction, v.diffuse_irradiance_fraction,
-                   v.environment_irradiance_fraction}) {
-    within("an irradiance fraction", f, -fraction_margin, 1 + fraction_margin);
-  }
-  for (double e : {v.direct_irradiance_w_m2_um, v.diffuse_irradiance_w_m2_um,
-                   v.environment_irradiance_w_m2_um}) {
-    within("an irradiance at the ground", e, 0, HUGE_VAL);
-  }
   // The polarized part of the signal cannot exceed the signal.
   within("the total polarization ratio", v.polarization_ratio, 0, 1);
+
+  // Energy at the ground: the irradiance there is direct, diffuse or sent
+  // back by the environment, each a share of it (all 0 where nothing comes
+  // through), none less than nothing (a total transmittance below its
+  // direct part once gave a negative diffuse part).
+  const double f_dir = v.direct_irradiance_fraction, f_dif = v.diffuse_irradiance_fraction,
+               f_env = v.environment_irradiance_fraction;
+  within("the direct irradiance fraction", f_dir, 0, 1);
+  within("the diffuse irradiance fraction", f_dif, 0, 1);
+  within("the environment irradiance fraction", f_env, 0, 1);
+  within("the sum of the irradiance fractions", f_dir + f_dif + f_env, 0, 1 + 1e-5);
+  within("the direct irradiance", v.direct_irradiance_w_m2_um, 0, HUGE_VAL);
+  within("the diffuse irradiance", v.diffuse_irradiance_w_m2_um, 0, HUGE_VAL);
+  within("the environment irradiance", v.environment_irradiance_w_m2_um, 0, HUGE_VAL);
+  // The light the ground sends to the sensor, through its environment and
+  // from the target itself.
+  within("the background reflectance", v.background_reflectance, 0, HUGE_VAL);
+  within("the pixel reflectance", v.pixel_reflectance, 0, HUGE_VAL);
+  // The plane albedo of a scene (its reflectance integrated over the view
+  // hemisphere) is not a result of one run, which sees one direction: the
+  // directional reflectance of a white ground under a clear sky is itself
+  // above 1 in places (1.09 at 0.35 um, sun and view at 30 degrees,
+  // forward). What bounds it within one run is the atmosphere's own energy:
+  // its transmittances and spherical albedo above (within 0..1), the
+  // irradiance shares here. tests/main/energy_limits_test.cpp integrates the
+  // plane albedo over the view directions of many runs.
+
   // About the radiance of the sun's disk at most: 3.0e7 W/m2/sr/um at its
   // brightest wavelength (2057 W/m2/um over 6.79e-5 sr), with a margin for
   // the sun's distance through the year.

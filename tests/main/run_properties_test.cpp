@@ -109,6 +109,16 @@ TEST(RunPropertyCheck, SeesEachKindOfFault) {
          r.status = Status::solver_divergence;
          r.exit_status = 5;
        }},
+      {"irradiance fractions summing above 1",
+       [](Result& r) {
+         r.results->direct_irradiance_fraction = 0.7;
+         r.results->diffuse_irradiance_fraction = 0.3;
+         r.results->environment_irradiance_fraction = 0.2;
+       }},
+      {"a negative environment irradiance",
+       [](Result& r) { r.results->environment_irradiance_w_m2_um = -3; }},
+      {"a negative background reflectance",
+       [](Result& r) { r.results->background_reflectance = -0.01; }},
       {"an internal error", [](Result& r) { r.status = Status::internal_error; }},
       {"a message of two lines",
        [](Result& r) {
