@@ -29,6 +29,7 @@
 #include "spectra/equivwl.h"
 #include "surface/brdf_source.h"
 #include "surface/polarization.h"
+#include "transfer/atmref.h"
 #include "transfer/discom.h"
 #include "transfer/interp.h"
 #include "transfer/odrayl.h"
@@ -298,6 +299,25 @@ void atmospheric_functions_of_band(Run& run) {
   } else if (c.sensor_code == 0) {
     d.tau_ray_eq_plane = 0.0f;
     d.tau_aer_eq_plane = 0.0f;
+  }
+}
+
+// A sensor above the ground reads the U reflectances of the discrete
+// wavelengths: none may be the solvers' marker of a U not computed (that of
+// a sensor on the ground).
+void check_u_computed(const Run& run) {
+  if (run.cfg.sensor_code == 0) return;
+  const WlFlags needed =
+      discrete_wavelengths_needed(run.dovi_disc.wl_disc, run.dovi_ffu.wl_inf, run.dovi_ffu.wl_sup);
+  for (int l = 1; l <= n_wl_disc; ++l) {
+    if (!needed(l)) continue;
+    for (int k = 1; k <= 3; ++k) {
+      if (run.dovi_disc.rho_atm_u(k, l) == u_absent) {
+        throw std::logic_error("the U reflectance at " +
+                               std::to_string(run.dovi_disc.wl_disc(l)) +
+                               " um was not computed for a sensor above the ground");
+      }
+    }
   }
 }
 
@@ -616,7 +636,10 @@ bool read_and_prepare(Run& run, DeckReader& deck, bool atmospheric_functions) {
                               : equivwl(c.first_step, c.last_step, step, run.dovi_ffu, run.report);
 
   check_total_depth(run);
-  if (atmospheric_functions) atmospheric_functions_of_band(run);
+  if (atmospheric_functions) {
+    atmospheric_functions_of_band(run);
+    check_u_computed(run);
+  }
 
   // Ground.
   deck.read_ground_type(run);
@@ -648,6 +671,14 @@ bool read_and_prepare(Run& run, DeckReader& deck, bool atmospheric_functions) {
         polglit(c.solar_zenith, c.view_zenith, d.rel_azimuth_deg, c.wind_speed, c.wind_rel_azimuth);
     c.surf_q = p.surf_q;
     c.surf_u = p.surf_u;
+    // A near-calm wind (1e-20 m/s) narrows the facet slopes until their
+    // probability is 0 times infinity, as the ocean's own glint refuses it.
+    if (!std::isfinite(c.surf_q) || !std::isfinite(c.surf_u)) {
+      refuse_at("14 (wind for the sun glint)",
+                "the glint polarization of a wind of %g m/s is not a number: its facet slopes are "
+                "too narrow for the model",
+                static_cast<double>(c.wind_speed));
+    }
   }
 
   // The deck is read whole and accepted: only now may a Mie run's results
