@@ -441,10 +441,11 @@ void DeckReader::read_aerosol_model(Run& run) {
           tok_.fail("mean_radius must be above 0 um, found " + num(mie.dist_p1(i)), "mean_radius");
         }
         if (!(mie.dist_p2(i) > 1.0f)) {
-          tok_.fail("std_deviation (the geometric standard deviation sigma_g) must be above 1, "
-                    "found " +
-                        num(mie.dist_p2(i)),
-                    "std_deviation");
+          tok_.fail(
+              "std_deviation (the geometric standard deviation sigma_g) must be above 1, "
+              "found " +
+                  num(mie.dist_p2(i)),
+              "std_deviation");
         }
         // A share of the particles.
         if (mie.dist_weight(i) < 0.0f) {
@@ -977,10 +978,11 @@ void DeckReader::read_surface_polarization(Run& run) {
   c.surf_pol_code = tok_.at_end() ? 0 : tok_.read_int("surf_pol_code");
   // 0 stands for an absent record: the ground's own polarization.
   if (c.surf_pol_code < 0 || c.surf_pol_code > 3) {
-    tok_.fail("surf_pol_code must be 0 (the ground's own polarization), 1 (Q and U given), 2 "
-              "(Nadal and Breon) or 3 (sun glint), found " +
-                  std::to_string(c.surf_pol_code),
-              "surf_pol_code");
+    tok_.fail(
+        "surf_pol_code must be 0 (the ground's own polarization), 1 (Q and U given), 2 "
+        "(Nadal and Breon) or 3 (sun glint), found " +
+            std::to_string(c.surf_pol_code),
+        "surf_pol_code");
   }
   switch (c.surf_pol_code) {
     case 1:

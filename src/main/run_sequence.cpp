@@ -313,8 +313,7 @@ void check_u_computed(const Run& run) {
     if (!needed(l)) continue;
     for (int k = 1; k <= 3; ++k) {
       if (run.dovi_disc.rho_atm_u(k, l) == u_absent) {
-        throw std::logic_error("the U reflectance at " +
-                               std::to_string(run.dovi_disc.wl_disc(l)) +
+        throw std::logic_error("the U reflectance at " + std::to_string(run.dovi_disc.wl_disc(l)) +
                                " um was not computed for a sensor above the ground");
       }
     }
