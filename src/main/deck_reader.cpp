@@ -447,17 +447,20 @@ void DeckReader::read_aerosol_model(Run& run) {
                   num(mie.dist_p2(i)),
               "std_deviation");
         }
-        // A share of the particles.
+        // A share of the particles: only the proportion of the distributions
+        // counts, divided by their particle volumes in 32 bits (3.4e38 gave
+        // NaN).
+        if (mie.dist_weight(i) > max_mix_fraction) {
+          tok_.fail("percent_density must be at most " + num(max_mix_fraction) +
+                        " (only the proportion of the distributions counts), found " +
+                        num(mie.dist_weight(i)),
+                    "percent_density");
+        }
         if (mie.dist_weight(i) < 0.0f) {
           tok_.fail("percent_density must not be negative, found " + num(mie.dist_weight(i)),
                     "percent_density");
         }
         read_refractive_indices(mie, i);
-      }
-      {
-        bool any = false;
-        for (int i = 1; i <= mie.n_dist; ++i) any = any || mie.dist_weight(i) > 0.0f;
-        if (!any) tok_.fail("the percent densities are all 0: the aerosol holds no particle");
       }
       break;
     }
