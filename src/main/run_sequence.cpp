@@ -670,13 +670,22 @@ bool read_and_prepare(Run& run, DeckReader& deck, bool atmospheric_functions) {
         polglit(c.solar_zenith, c.view_zenith, d.rel_azimuth_deg, c.wind_speed, c.wind_rel_azimuth);
     c.surf_q = p.surf_q;
     c.surf_u = p.surf_u;
-    // A near-calm wind (1e-20 m/s) narrows the facet slopes until their
-    // probability is 0 times infinity, as the ocean's own glint refuses it.
+    // A near-calm wind narrows the facet slopes: the glint of a sun of no
+    // size grows brighter than the sun's disk (1e-12 m/s gave a polarized
+    // reflectance of 1.2e6 in the specular direction), then its probability
+    // is 0 times infinity (1e-20 m/s); the ocean's own glint is refused alike.
     if (!std::isfinite(c.surf_q) || !std::isfinite(c.surf_u)) {
       refuse_at("14 (wind for the sun glint)",
                 "the glint polarization of a wind of %g m/s is not a number: its facet slopes are "
                 "too narrow for the model",
                 static_cast<double>(c.wind_speed));
+    }
+    if (surface_rop(c) > max_brdf) {
+      refuse_at("14 (wind for the sun glint)",
+                "the glint polarization of a wind of %g m/s is a polarized reflectance of %g, "
+                "brighter than the sun's disk (at most %g)",
+                static_cast<double>(c.wind_speed), static_cast<double>(surface_rop(c)),
+                static_cast<double>(max_brdf));
     }
   }
 
