@@ -298,6 +298,9 @@ def scene_keywords(text):
     t.begin("14", "surface polarization")
     if not t.at_end():
         p = t.int("surf_pol_code")
+        if p < 0 or p > 3:
+            t.fail(f"surf_pol_code must be 0 (the ground's own polarization), 1 (Q and U given), 2 "
+                   f"(Nadal and Breon) or 3 (sun glint), found {p}", "surf_pol_code")
         if p == 1:
             t.begin("14", "surface Q and U")
             kw["surface_polarization"] = UserPolarization(t.real("surf_q"), t.real("surf_u"))

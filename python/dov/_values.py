@@ -201,12 +201,12 @@ def _rebuild(cls, fields):
 
 class Mixture(_Value):
     """A user mixture of the four basic components (aerosol model 4): volume
-    fractions, each 0 or above and not all 0 (they need not add up to 1)."""
+    fractions, each 0 .. 1e30 and not all 0 (they need not add up to 1)."""
 
     code = 4
 
     def __init__(self, dust_like, water_soluble, oceanic, soot):
-        f = [real(v, f"aerosol ({n} fraction)", lo=0.0) for n, v in
+        f = [real(v, f"aerosol ({n} fraction)", 0.0, 1e30) for n, v in
              (("dust_like", dust_like), ("water_soluble", water_soluble), ("oceanic", oceanic),
               ("soot", soot))]
         if not any(f):
@@ -245,13 +245,14 @@ class _Mie(_Value):
 
 class LogNormalMode(_Value):
     """One log-normal distribution of a LogNormal model: mean radius (um),
-    standard deviation, percentage density, and its refractive index (one
-    complex number, or 20, one per discrete wavelength)."""
+    geometric standard deviation (above 1), percentage density (0 .. 1e30), and
+    its refractive index (one complex number, or 20, one per discrete
+    wavelength)."""
 
     def __init__(self, mean_radius, std_deviation, percent_density, refractive_index):
-        self._set(mean_radius=real(mean_radius, "aerosol (mean_radius)"),
-                  std_deviation=real(std_deviation, "aerosol (std_deviation)"),
-                  percent_density=real(percent_density, "aerosol (percent_density)"),
+        self._set(mean_radius=real(mean_radius, "aerosol (mean_radius)", lo=0.0, lo_open=True),
+                  std_deviation=real(std_deviation, "aerosol (std_deviation)", lo=1.0, lo_open=True),
+                  percent_density=real(percent_density, "aerosol (percent_density)", 0.0, 1e30),
                   refractive_index=_refractive(refractive_index, "aerosol (refractive_index)"))
 
     def _show(self, k, v):

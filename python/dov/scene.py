@@ -49,7 +49,7 @@ altitudes (records 6, 7)
                         the atmosphere (100 km; a user profile's highest
                         level with a pressure above 0)
     sensor_altitude     "satellite", "ground", or a plane's height above the
-                        target in km (0 < z < 100, and the target's altitude
+                        target in km (0.001 <= z < 100, and the target's altitude
                         plus z not above the top of the atmosphere), then
     plane_water_vapour, plane_ozone   the columns below the plane (both, or
                         neither for the profile's)
@@ -286,7 +286,7 @@ def _visibility(v):
 def _sensor(v):
     if isinstance(v, str):
         return _choice(("satellite", "ground"), "sensor_altitude", v)
-    return real(v, "sensor_altitude", 0.0, 100.0, True, True, unit=" km above the target (a plane; "
+    return real(v, "sensor_altitude", 0.001, 100.0, False, True, unit=" km above the target (a plane; "
                 "or 'satellite', 'ground')")
 
 
@@ -381,11 +381,11 @@ _KEYWORDS = {
     "month": (7, lambda v: integer(v, "month", 1, 12)),
     "day": (23, lambda v: integer(v, "day", 1, 31)),
     "max_order": (None, _max_order),
-    "universal_time": (None, lambda v: real(v, "universal_time", unit=" hours")),
+    "universal_time": (None, lambda v: real(v, "universal_time", 0.0, 24.0, unit=" hours")),
     "column": (None, lambda v: integer(v, "column", lo=1)),
     "line": (None, lambda v: integer(v, "line", lo=1)),
     "node_longitude": (None, lambda v: real(v, "node_longitude", -360.0, 360.0, unit=" degrees")),
-    "node_time": (None, lambda v: real(v, "node_time", unit=" hours")),
+    "node_time": (None, lambda v: real(v, "node_time", 0.0, 24.0, unit=" hours")),
     "longitude": (None, lambda v: real(v, "longitude", -360.0, 360.0, unit=" degrees")),
     "latitude": (None, lambda v: real(v, "latitude", -90.0, 90.0, unit=" degrees")),
     "atmosphere": ("midlatitude_summer", _atmosphere),

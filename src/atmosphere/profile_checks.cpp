@@ -50,8 +50,20 @@ void validate_user_profile_level(const DoviAtm& atm, int k) {
                      " (" + num(atm.pressure_mb(k - 1)) + " mb)",
                  "pressure_mb");
   }
-  if (!(t > 0.0f)) {
-    reject_level(k, "temperature " + num(t) + " K is not positive", "temperature_k");
+  if (!(t >= min_profile_temperature && t <= max_profile_temperature)) {
+    reject_level(k,
+                 "temperature " + num(t) + " K must be between " + num(min_profile_temperature) +
+                     " and " + num(max_profile_temperature) +
+                     " K, the temperatures of the Earth's atmosphere for which the gaseous "
+                     "absorption holds",
+                 "temperature_k");
+  }
+  if (p > max_profile_pressure) {
+    reject_level(k,
+                 "pressure " + num(p) + " mb is above " + num(max_profile_pressure) +
+                     " mb, more than the air weighs at any ground on Earth (about 1085 mb at "
+                     "most); the record gives mb (1013 for 1 atm)",
+                 "pressure_mb");
   }
   if (atm.h2o_density(k) < 0.0f || atm.o3_density(k) < 0.0f) {
     reject_level(k,
@@ -101,6 +113,13 @@ void validate_target_altitude(const DoviAtm& atm, float deck_value) {
 }
 
 void validate_plane_altitude(const DoviAtm& atm, float plane_height, float top_km) {
+  if (!(plane_height >= min_plane_height)) {
+    throw InputError("input error in record 7 (sensor altitude): the plane at " +
+                         num(plane_height) + " km above the target is below the lowest plane, " +
+                         num(min_plane_height) +
+                         " km (1 m) above it; a sensor on the ground is 0 or above",
+                     "sensor_altitude");
+  }
   const float absolute = plane_height + atm.altitude_km(1);
   if (absolute > top_km) {
     throw InputError("input error in record 7 (sensor altitude): the plane at " +

@@ -192,6 +192,11 @@ void DeckReader::check_date(int month, int day) {
 // position one that exists on the Earth.
 void DeckReader::check_position(const Run& run) {
   const RunConfig& c = run.cfg;
+  // A time of the day of the date given, in decimal hours; the hour angle of
+  // a time of 1e38 h is not a number.
+  if (c.geom_code >= 1 && c.geom_code <= 7) {
+    check_range(c.universal_time, 0.0f, 24.0f, "universal_time", " h");
+  }
   if (c.geom_code >= 1 && c.geom_code <= 5) {
     const PixelRange r = satellite_pixel_range(c.geom_code);
     if (c.column < 1 || c.column > r.columns) {
@@ -205,6 +210,7 @@ void DeckReader::check_position(const Run& run) {
   }
   if (c.geom_code == 4 || c.geom_code == 5) {
     check_range(c.node_longitude, -360.0f, 360.0f, "node_longitude", " degrees");
+    check_range(c.node_time, 0.0f, 24.0f, "node_time", " h");
   }
   if (c.geom_code == 6 || c.geom_code == 7) {
     check_range(c.longitude, -360.0f, 360.0f, "longitude", " degrees");
@@ -399,6 +405,18 @@ void DeckReader::read_aerosol_model(Run& run) {
       if (f(1) == 0.0f && f(2) == 0.0f && f(3) == 0.0f && f(4) == 0.0f) {
         tok_.fail("the four volume fractions are all 0: the mixture contains no aerosol");
       }
+      // Only their proportion counts, but their sum over the particle volumes
+      // (soot 6.06e-5) is 32-bit: beyond about 1e33 it overflows and the
+      // mixture is not a number.
+      for (int k = 1; k <= 4; ++k) {
+        const char* const names[4] = {"dust_like_fraction", "water_soluble_fraction",
+                                      "oceanic_fraction", "soot_fraction"};
+        if (f(k) > max_mix_fraction) {
+          tok_.fail(std::string(names[k - 1]) + " must be at most " + num(max_mix_fraction) +
+                        " (only the proportion of the four counts), found " + num(f(k)),
+                    names[k - 1]);
+        }
+      }
       break;
     }
     case 8: {
@@ -417,6 +435,31 @@ void DeckReader::read_aerosol_model(Run& run) {
         mie.dist_p2(i) = tok_.read_real("std_deviation");
         mie.dist_weight(i) = tok_.read_real("percent_density");
         c.deck_dist_weight(i) = mie.dist_weight(i);
+        // The distribution is normal in log10 r with the deviation log10
+        // sigma_g: a sigma_g of 1 divides by 0, below 1 the density is negative.
+        if (!(mie.dist_p1(i) > 0.0f)) {
+          tok_.fail("mean_radius must be above 0 um, found " + num(mie.dist_p1(i)), "mean_radius");
+        }
+        if (!(mie.dist_p2(i) > 1.0f)) {
+          tok_.fail(
+              "std_deviation (the geometric standard deviation sigma_g) must be above 1, "
+              "found " +
+                  num(mie.dist_p2(i)),
+              "std_deviation");
+        }
+        // A share of the particles: only the proportion of the distributions
+        // counts, divided by their particle volumes in 32 bits (3.4e38 gave
+        // NaN).
+        if (mie.dist_weight(i) > max_mix_fraction) {
+          tok_.fail("percent_density must be at most " + num(max_mix_fraction) +
+                        " (only the proportion of the distributions counts), found " +
+                        num(mie.dist_weight(i)),
+                    "percent_density");
+        }
+        if (mie.dist_weight(i) < 0.0f) {
+          tok_.fail("percent_density must not be negative, found " + num(mie.dist_weight(i)),
+                    "percent_density");
+        }
         read_refractive_indices(mie, i);
       }
       break;
@@ -936,6 +979,14 @@ void DeckReader::read_surface_polarization(Run& run) {
   RunConfig& c = run.cfg;
   tok_.begin_record("14", "surface polarization");
   c.surf_pol_code = tok_.at_end() ? 0 : tok_.read_int("surf_pol_code");
+  // 0 stands for an absent record: the ground's own polarization.
+  if (c.surf_pol_code < 0 || c.surf_pol_code > 3) {
+    tok_.fail(
+        "surf_pol_code must be 0 (the ground's own polarization), 1 (Q and U given), 2 "
+        "(Nadal and Breon) or 3 (sun glint), found " +
+            std::to_string(c.surf_pol_code),
+        "surf_pol_code");
+  }
   switch (c.surf_pol_code) {
     case 1:
       tok_.begin_record("14", "surface Q and U");
@@ -970,7 +1021,7 @@ void DeckReader::read_surface_polarization(Run& run) {
       check_range(c.wind_azimuth, -360.0f, 360.0f, "wind_azimuth", " degrees");
       c.wind_rel_azimuth = c.solar_azimuth - c.wind_azimuth;
       break;
-    default:
+    default:  // 0
       // The surface itself decides: the ocean polarizes by its glint, the
       // Kuusk canopy as bare vegetation; other grounds do not polarize.
       if (c.brdf_flag >= 1 && c.brdf_model == 6) {

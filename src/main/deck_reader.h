@@ -81,6 +81,9 @@ inline constexpr float max_filter_value = 1.0e30f;
 inline constexpr float max_brdf = 47800.0f;
 // Largest target radius of an inhomogeneous ground (record 9a), km.
 inline constexpr float max_target_radius = 6371.0f;
+// Largest volume fraction of a user aerosol mixture (record 4): the fractions
+// are a proportion, divided by the particle volumes in 32 bits.
+inline constexpr float max_mix_fraction = 1.0e30f;
 // Largest real and imaginary refractive index of a Mie aerosol (record 4).
 inline constexpr float max_refr = 10.0f;
 

@@ -377,7 +377,7 @@ void write_altitudes(Run& run) {
     title_pair(out, 22, " plane simulation description ", " ---------------------------- ");
     out.line().text("*").x(10).text(" plane  pressure          [mb] ").f_fit(7, 2, c.sensor_pressure).x(1).tab(79).text("*");
     const float plane_top = plane_top_altitude(run);
-    out.line().text("*").x(10).text(" plane  altitude absolute [km] ").f(6, 3, plane_top).x(1).tab(79).text("*");
+    out.line().text("*").x(10).text(" plane  altitude absolute [km] ").f_fit(6, 3, plane_top).x(1).tab(79).text("*");
     out.line().text("*").x(15).text(" atmosphere under plane description: ").tab(79).text("*");
     out.line().text("*").x(15).text(" ozone content            ").f_fit(6, 3, c.plane_uo3).x(1).tab(79).text("*");
     out.line().text("*").x(15).text(" h2o   content            ").f_fit(6, 3, c.plane_uh2o).x(1).tab(79).text("*");
@@ -425,8 +425,16 @@ float band_average(Run& run, const SpectralArray& value) {
 }
 
 float printable_azimuth(float deg) {
-  if (deg > 360.0f) return deg - 360.0f;
-  return deg <= -99.995f ? deg + 360.0f : deg;
+  // The signed difference of the ocean's default lies within two turns
+  // (-720 .. 720): it may take two.
+  for (int turn = 0; turn < 2; ++turn) {
+    if (deg > 360.0f) {
+      deg -= 360.0f;
+    } else if (deg <= -99.995f) {
+      deg += 360.0f;
+    }
+  }
+  return deg;
 }
 
 std::string ground_label(int code, int band_code) {

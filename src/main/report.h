@@ -23,7 +23,8 @@ std::string observation_title(int geom_code);           // "" for codes without 
 std::string aerosol_name(int aer_model, bool profile);  // 50 characters, blank padded
 // An azimuth (degrees) as the report's F6.2 fields print it: one of -100 or
 // below (a deck value down to -360, or the signed difference of the ocean's
-// default) is the same direction one turn up, which the field can hold; a
+// default, down to -720) is the same direction one or two turns up, which
+// the field can hold; a
 // difference above 360 (a view azimuth of -180 .. 180 from the AVHRR orbit
 // against a solar one of 0 .. 360, or user azimuths of opposite signs) is
 // the same direction one turn down, as the run brings the relative azimuth

@@ -29,6 +29,7 @@
 #include "spectra/equivwl.h"
 #include "surface/brdf_source.h"
 #include "surface/polarization.h"
+#include "transfer/atmref.h"
 #include "transfer/discom.h"
 #include "transfer/interp.h"
 #include "transfer/odrayl.h"
@@ -444,6 +445,24 @@ void atmospheric_functions_of_band(Run& run) {
   }
 }
 
+// A sensor above the ground reads the U reflectances of the discrete
+// wavelengths: none may be the solvers' marker of a U not computed (that of
+// a sensor on the ground).
+void check_u_computed(const Run& run) {
+  if (run.cfg.sensor_code == 0) return;
+  const WlFlags needed =
+      discrete_wavelengths_needed(run.dovi_disc.wl_disc, run.dovi_ffu.wl_inf, run.dovi_ffu.wl_sup);
+  for (int l = 1; l <= n_wl_disc; ++l) {
+    if (!needed(l)) continue;
+    for (int k = 1; k <= 3; ++k) {
+      if (run.dovi_disc.rho_atm_u(k, l) == u_absent) {
+        throw std::logic_error("the U reflectance at " + std::to_string(run.dovi_disc.wl_disc(l)) +
+                               " um was not computed for a sensor above the ground");
+      }
+    }
+  }
+}
+
 // The refusal of a ground that no surface is, at `record` ("12 (BRDF
 // model)"), with its numbers formatted into the text.
 [[noreturn]] void refuse_at(const char* record, const char* format, ...)
@@ -762,7 +781,10 @@ bool read_and_prepare(Run& run, DeckReader& deck, bool atmospheric_functions) {
   check_total_depth(run, depths);
   // The solved beam gives the path reflectance of a sensor above the ground.
   if (c.sensor_code != 0) check_sun_slant_depth(run, depths);
-  if (atmospheric_functions) atmospheric_functions_of_band(run);
+  if (atmospheric_functions) {
+    atmospheric_functions_of_band(run);
+    check_u_computed(run);
+  }
 
   // Ground.
   deck.read_ground_type(run);
@@ -794,6 +816,23 @@ bool read_and_prepare(Run& run, DeckReader& deck, bool atmospheric_functions) {
         polglit(c.solar_zenith, c.view_zenith, d.rel_azimuth_deg, c.wind_speed, c.wind_rel_azimuth);
     c.surf_q = p.surf_q;
     c.surf_u = p.surf_u;
+    // A near-calm wind narrows the facet slopes: the glint of a sun of no
+    // size grows brighter than the sun's disk (1e-12 m/s gave a polarized
+    // reflectance of 1.2e6 in the specular direction), then its probability
+    // is 0 times infinity (1e-20 m/s); the ocean's own glint is refused alike.
+    if (!std::isfinite(c.surf_q) || !std::isfinite(c.surf_u)) {
+      refuse_at("14 (wind for the sun glint)",
+                "the glint polarization of a wind of %g m/s is not a number: its facet slopes are "
+                "too narrow for the model",
+                static_cast<double>(c.wind_speed));
+    }
+    if (surface_rop(c) > max_brdf) {
+      refuse_at("14 (wind for the sun glint)",
+                "the glint polarization of a wind of %g m/s is a polarized reflectance of %g, "
+                "brighter than the sun's disk (at most %g)",
+                static_cast<double>(c.wind_speed), static_cast<double>(surface_rop(c)),
+                static_cast<double>(max_brdf));
+    }
   }
 
   // The deck is read whole and accepted: only now may a Mie run's results

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/main/schema_check.h"
+
 namespace dov {
 namespace {
 
@@ -68,10 +70,10 @@ struct Outcome {
 };
 
 // Runs dov in the folder with `input` on standard input.
-Outcome run_dov(const Folder& f, const fs::path& input) {
+Outcome run_dov(const Folder& f, const fs::path& input, const char* options = "") {
   const std::string cmd = "cd '" + f.run().string() + "' && '" + std::string(DOV_EXECUTABLE) +
-                          "' < '" + input.string() + "' > '" + f.outside("out").string() +
-                          "' 2> '" + f.outside("err").string() + "'";
+                          "' " + options + " < '" + input.string() + "' > '" +
+                          f.outside("out").string() + "' 2> '" + f.outside("err").string() + "'";
   const int raw = std::system(cmd.c_str());
   Outcome o;
   o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -128,6 +130,15 @@ TEST_P(RegressionDeck, GivesItsStatusMessageAndFiles) {
     }
   }
   c.after(f);
+
+  // Its JSON document, completed or refused, is valid against the schema.
+  Folder j;
+  c.before(j);
+  const Outcome doc = run_dov(j, decks_dir / (std::string(c.deck) + ".deck"), "--json");
+  EXPECT_EQ(doc.status, c.status) << doc.err;
+  for (const std::string& v : testing::result_schema().violations(nlohmann::json::parse(doc.out))) {
+    ADD_FAILURE() << v;
+  }
 }
 
 const std::string kEarlier = "the results of an earlier run\n";
@@ -370,6 +381,80 @@ const DeckCase kDecks[] = {
      nothing,
      {{"deck line 6: the aerosol profile layers have the model codes 2, 3 from the ground up; "
        "every layer takes the model of the highest layer, 3"}}},
+    // A plane a hair above the target: at a raised target its height was 0 in
+    // 32 bits and the marker 999 of a U not computed reached the results;
+    // above the ground NaN, a reflectance of -0.418 or a divergence.
+    {"plane_a_hair_above_raised_target",
+     nothing,
+     2,
+     {"record 7 (sensor altitude) at deck line 7",
+      "the plane at 1e-30 km above the target is below the lowest plane, 0.001 km (1 m)"},
+     nothing},
+    {"plane_a_hair_above_grazing_desert", nothing, 2, {"record 7 (sensor altitude)"}, nothing},
+    {"plane_a_hair_above_target_at_1_km", nothing, 2, {"record 7 (sensor altitude)"}, nothing},
+    {"plane_a_hair_above_sea_level", nothing, 2, {"record 7 (sensor altitude)"}, nothing},
+    // Values the guide accepted that gave NaN with status 0.
+    {"glint_polarization_wind_1e_20",
+     nothing,
+     2,
+     {"record 14 (wind for the sun glint) at deck line 16",
+      "the glint polarization of a wind of 1e-20 m/s is not a number"},
+     nothing},
+    {"user_profile_2500_k",
+     nothing,
+     2,
+     {"record 3 (user profile) level 1 at deck line 4",
+      "temperature 2500 K must be between 100 and 400 K"},
+     nothing},
+    {"mixture_fraction_3e38",
+     nothing,
+     2,
+     {"record 4 (user aerosol mixture) at deck line 5",
+      "water_soluble_fraction must be at most 1e+30"},
+     nothing},
+    {"satellite_universal_time_3e38",
+     nothing,
+     2,
+     {"record 2 (geostationary satellite geometry) at deck line 2",
+      "universal_time must be between 0 and 24 h, found 3.4e+38"},
+     nothing},
+    {"lognormal_sigma_1",
+     nothing,
+     2,
+     {"record 4 (log-normal distribution 1) at deck line 6", "must be above 1, found 1"},
+     nothing},
+    {"lognormal_percent_density_minus_10",
+     nothing,
+     2,
+     {"record 4 (log-normal distribution 1)", "percent_density must not be negative, found -10"},
+     nothing},
+    {"user_profile_ground_10130_mb",
+     nothing,
+     2,
+     {"record 3 (user profile) level 1", "pressure 10130 mb is above 1100 mb"},
+     nothing},
+    {"surface_polarization_code_4",
+     nothing,
+     2,
+     {"record 14 (surface polarization) at deck line 15", "surf_pol_code must be 0", "found 4"},
+     nothing},
+    // Fields that printed asterisks for legitimate values.
+    {"ocean_signed_azimuth_minus_609",
+     nothing,
+     0,
+     {},
+     [](const Folder& f) {
+       EXPECT_NE(slurp(f.outside("out")).find("azimuthal angle difference: 111.00 deg"),
+                 std::string::npos);
+     }},
+    {"plane_at_the_top_of_the_profile",
+     nothing,
+     0,
+     {},
+     [](const Folder& f) {
+       EXPECT_NE(slurp(f.outside("out")).find("plane  altitude absolute [km] 1000.0 "),
+                 std::string::npos);
+     }},
     // The filter took the first value of record 9: the error of a later
     // record names the filter's lines.
     {"user_filter_one_short",

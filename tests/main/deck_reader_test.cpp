@@ -512,7 +512,7 @@ TEST(SurfacePolarization, OptionalRecordAndItsDefaults) {
   EXPECT_EQ(ocean->run->derived.rel_azimuth_deg, -90.0f);  // signed: 0 - 90
 
   auto kuusk = read_deck(
-      Deck{.ground = "0\n1\n9\n2 0.95 45 0.3\n40 0.015 1.5 1.0 0.2\n", .polarization = "7\n"}
+      Deck{.ground = "0\n1\n9\n2 0.95 45 0.3\n40 0.015 1.5 1.0 0.2\n", .polarization = "0\n"}
           .str());
   EXPECT_EQ(kuusk->run->cfg.surf_pol_code, 2);
   EXPECT_EQ(kuusk->run->cfg.veg_fraction, 0.0f);
@@ -719,7 +719,34 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"vegetation fraction above 1", Deck{.polarization = "2\n1.5\n"}.str(), "record 14",
                 "veg_fraction must be between 0 and 1"},
         BadCase{"polarized beyond the reflectance", Deck{.polarization = "1\n0.3 0.1\n"}.str(),
-                "record 14", "exceeds the ground reflectance 0.2"}));
+                "record 14", "exceeds the ground reflectance 0.2"},
+        // Values without a meaning, or whose arithmetic breaks down.
+        BadCase{"polarization code 4", Deck{.polarization = "4\n"}.str(), "record 14",
+                "surf_pol_code must be 0 (the ground's own polarization), 1"},
+        BadCase{"polarization code -1", Deck{.polarization = "-1\n"}.str(), "record 14",
+                "found -1"},
+        BadCase{"near-calm glint polarization", Deck{.polarization = "3\n1e-20 45\n"}.str(),
+                "record 14 (wind for the sun glint)", "of a wind of 1e-20 m/s is not a number"},
+        BadCase{"near-calm glint polarization in the specular direction",
+                Deck{.geometry = "0\n40 100 40 280 7 23\n", .polarization = "3\n1e-12 45\n"}.str(),
+                "record 14 (wind for the sun glint)",
+                "brighter than the sun's disk (at most 47800)"},
+        BadCase{"plane a hair above the target", Deck{.sensor = "-1e-30\n-1 -1\n0.05\n"}.str(),
+                "record 7 (sensor altitude)", "below the lowest plane, 0.001 km (1 m)"},
+        BadCase{"plane just below 1 m", Deck{.sensor = "-0.00099\n-1 -1\n-1\n"}.str(),
+                "record 7 (sensor altitude)", "the plane at 0.00099 km"},
+        BadCase{"mixture fraction of 3.4e38", Deck{.aerosol = "4\n0 3.4e38 0 0\n"}.str(),
+                "record 4 (user aerosol mixture)", "water_soluble_fraction must be at most 1e+30"},
+        BadCase{"universal time of 3.4e38", Deck{.geometry = "1\n6 21 3.4e38 2600 1200\n"}.str(),
+                "record 2", "universal_time must be between 0 and 24 h"},
+        BadCase{"node time of 25 h", Deck{.geometry = "4\n6 15 9.5 1024 -100 25\n"}.str(),
+                "record 2", "node_time must be between 0 and 24 h"},
+        BadCase{"log-normal sigma of 1", Deck{.aerosol = "8\n0.01 2 1\n0.1 1.0 1.0\n"}.str(),
+                "record 4 (log-normal distribution 1)", "std_deviation"},
+        BadCase{"log-normal sigma below 1", Deck{.aerosol = "8\n0.01 2 1\n0.1 0.5 1.0\n"}.str(),
+                "record 4", "must be above 1, found 0.5"},
+        BadCase{"negative percent density", Deck{.aerosol = "8\n0.01 2 1\n0.1 2.0 -10\n"}.str(),
+                "record 4", "percent_density must not be negative, found -10"}));
 
 }  // namespace
 }  // namespace dov

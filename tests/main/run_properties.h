@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dov/dov.h"
+#include "tests/main/schema_check.h"
 
 namespace dov::testing {
 
@@ -16,6 +17,10 @@ namespace dov::testing {
 inline std::vector<std::string> run_property_violations(const Result& r) {
   std::vector<std::string> out;
   auto bad = [&out](const std::string& s) { out.push_back(s); };
+  // Every document, completed or refused, is valid against docs/result.schema.json.
+  for (const std::string& v : result_schema().violations(nlohmann::json::parse(to_json(r)))) {
+    bad("the JSON document is not valid against the schema: " + v);
+  }
   switch (r.status) {
     case Status::input_error:
       if (r.exit_status != 2)

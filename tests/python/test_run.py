@@ -97,6 +97,7 @@ STANDARD = (SOURCE_DIR / "bench/decks/standard_scene.deck").read_text()
     ("0\n40 100 10 250 13 1\n", "2", "user geometry", 2, "month"),
     ("0\n40 100 10 250 7 23\n9\n", "3", "atmospheric model", 3, "atm_model"),
     (STANDARD.replace("-1000", "-1000x"), "7", "sensor altitude", 7, "sensor_altitude"),
+    (STANDARD + "4\n", "14", "surface polarization", 14, "surf_pol_code"),
     (STANDARD.replace("\n27\n", "\n3\n"), "8", "band code", 8, "band_code"),  # no measured response
     # -300 meant as 300 m: above the top of the atmosphere (100 km).
     (STANDARD.replace("23.0\n0\n", "23.0\n-300\n"), "6", "target altitude", 6, "target_altitude"),

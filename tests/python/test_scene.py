@@ -196,6 +196,9 @@ BAD = [
     (lambda: Mixture(0, 0, 0, 0), "aerosol", "all 0"),
     (lambda: LogNormal(1.0, 0.5, [LogNormalMode(0.1, 2.0, 1.0, 1.5)]), "aerosol", "r_min must be below r_max"),
     (lambda: LogNormalMode(0.1, 2.0, 1.0, 1.5 + 11j), "aerosol", "imaginary part"),
+    (lambda: LogNormalMode(0.1, 1.0, 1.0, 1.5), "aerosol", "(std_deviation): must be above 1"),
+    (lambda: LogNormalMode(0.1, 2.0, -10, 1.5), "aerosol", "between 0 and 1e+30"),
+    (lambda: Mixture(0, 3.4e38, 0, 0), "aerosol", "between 0 and 1e+30"),
     (dict(visibility=0), "visibility", "aot550"),
     (dict(visibility=10, aot550=0.2), "aot550", "visibility"),
     (dict(aot550=-0.1), "aot550", "0 or above"),
@@ -203,6 +206,8 @@ BAD = [
     (dict(aerosol_profile=[(1.0, 0.1)], aerosol="none"), "aerosol_profile", "aerosol model"),
     (dict(target_altitude=-1), "target_altitude", "0 or above"),
     (dict(sensor_altitude=150), "sensor_altitude", "below 100"),
+    (dict(sensor_altitude=1e-30), "sensor_altitude", "at least 0.001 and below 100"),
+    (dict(geometry="meteosat", universal_time=1e38, column=2500, line=1250), "universal_time", "between 0 and 24"),
     (dict(target_altitude=9000), "target_altitude", "must be below the top of the atmosphere (100 km)"),
     (dict(target_altitude=100), "target_altitude", "must be below the top of the atmosphere (100 km)"),
     (dict(target_altitude=10, sensor_altitude=95), "sensor_altitude", "above the top of the atmosphere (100 km)"),
@@ -272,6 +277,11 @@ def test_from_deck_errors_name_the_record():
     assert caught.value.record == "4"
     with pytest.raises(SceneError, match="month"):
         Scene.from_deck(Scene().deck().replace(" 7 23\n", " 13 23\n"))
+    # Record 14 codes without a meaning, as the run refuses them.
+    with pytest.raises(dov.DeckError) as caught:
+        Scene.from_deck(Scene().deck() + "4\n")
+    assert (caught.value.record, caught.value.field) == ("14", "surf_pol_code")
+    assert dov.run(Scene().deck() + "4\n", check=False).status == "input_error"
 
 
 def band_table():
