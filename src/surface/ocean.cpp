@@ -33,16 +33,18 @@ float surface_transmittance(const HemisphereRule& rule, float wind_speed, float 
 
 class OceanModel final : public BrdfModel {
  public:
-  OceanModel(float wind_speed, float wind_rel_azimuth, float salinity, float pigment)
+  OceanModel(float wind_speed, float wind_rel_azimuth, float salinity, float pigment,
+             bool turned = false)
       : wind_speed_(wind_speed),
         wind_rel_azimuth_(wind_rel_azimuth),
         salinity_(salinity),
-        pigment_(pigment) {}
+        pigment_(pigment),
+        turned_(turned) {}
 
   void brdf(float wavelength, const BrdfDirGrid& dir, const BrdfAzGrid& az, BrdfTable& table,
             OceanComponents* components) const override {
-    const OceanComponents parts =
-        oceabrdf(wind_speed_, wind_rel_azimuth_, salinity_, pigment_, wavelength, dir, az, table);
+    const OceanComponents parts = oceabrdf(wind_speed_, wind_rel_azimuth_, salinity_, pigment_,
+                                           wavelength, dir, az, table, turned_ ? &memo_ : nullptr);
     if (components != nullptr) *components = parts;
   }
 
@@ -56,18 +58,23 @@ class OceanModel final : public BrdfModel {
   // the wind's, degrees.
   std::unique_ptr<BrdfModel> incidence_turned(float turn) const override {
     return std::make_unique<OceanModel>(wind_speed_, wind_rel_azimuth_ + turn / deg_to_rad,
-                                        salinity_, pigment_);
+                                        salinity_, pigment_, true);
   }
 
  private:
   float wind_speed_, wind_rel_azimuth_, salinity_, pigment_;
+  // A turned model serves one column of the sky table, every call toward
+  // the view direction: it keeps that direction's transmittance. It is made
+  // for one caller and never shared between threads.
+  bool turned_;
+  mutable OceanTransmittanceMemo memo_;
 };
 
 }  // namespace
 
 OceanComponents oceabrdf(float wind_speed, float wind_rel_azimuth, float salinity, float pigment,
                          float wavelength, const BrdfDirGrid& dir, const BrdfAzGrid& az,
-                         BrdfTable& table) {
+                         BrdfTable& table, OceanTransmittanceMemo* memo) {
   const int rows = dir.hi();
   const int columns = az.hi();
   const float ts = std::acos(dir(0)) / deg_to_rad;
@@ -93,7 +100,12 @@ OceanComponents oceabrdf(float wind_speed, float wind_rel_azimuth, float salinit
       // Light leaving the water at tv travels at tw below the surface, whose
       // relative index seen from there is 1 / n.
       const float tw = std::asin(std::sin(tv * deg_to_rad) / index.n) / deg_to_rad;
-      tdv = surface_transmittance(rule, wind_speed, 1.0f / index.n, 0.0f, wind_rel_azimuth, tw);
+      if (memo != nullptr && memo->held && memo->wavelength == wavelength && memo->tw == tw) {
+        tdv = memo->value;
+      } else {
+        tdv = surface_transmittance(rule, wind_speed, 1.0f / index.n, 0.0f, wind_rel_azimuth, tw);
+        if (memo != nullptr) *memo = {true, wavelength, tw, tdv};
+      }
     }
     const float rwb = (1.0f / (nabs * nabs)) * tds * tdv * rw / (1.0f - 0.485f * rw) * (1.0f - rwc);
     for (int k = 1; k <= columns; ++k) {

@@ -15,9 +15,18 @@ namespace dov {
 // entry is the foam reflectance plus the glint on the foam-free sea plus the
 // water-body reflectance carried through the surface both ways; returns these
 // three parts at the geometry of the last row.
+//
+// `memo`, when given, keeps the water body's transmittance toward the last
+// outgoing direction computed: a caller that makes many calls toward the
+// same outgoing direction (the sky of the view direction, one incident
+// direction per call) computes it once.
+struct OceanTransmittanceMemo {
+  bool held = false;
+  float wavelength = 0, tw = 0, value = 0;
+};
 OceanComponents oceabrdf(float wind_speed, float wind_rel_azimuth, float salinity, float pigment,
                          float wavelength, const BrdfDirGrid& dir, const BrdfAzGrid& az,
-                         BrdfTable& table);
+                         BrdfTable& table, OceanTransmittanceMemo* memo = nullptr);
 
 // The ocean's spherical albedo at `wavelength` um.
 float oceaalbe(float wind_speed, float wind_rel_azimuth, float salinity, float pigment,
