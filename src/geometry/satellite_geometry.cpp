@@ -131,9 +131,8 @@ void posnoa(DoviIer& ier, Report& report, int month, int day, float universal_ti
   // Orbital angle from the node and the scan angle of the column. After its
   // ascending node the satellite flies north, on a morning orbit as on an
   // afternoon one (the NOAA afternoon satellites ascend in daylight), and the
-  // scan keeps its side of the track. The afternoon orbit was once this
-  // orbit run backwards in time (u and the scan angle times -1): it flew
-  // south after its ascending node. `am_pm` names the orbit only.
+  // scan keeps its side of the track: the node's time and longitude fix the
+  // orbit, and `am_pm` names it only.
   static_cast<void>(am_pm);
   const float u = dt * rate;
   const float su = std::sin(u);

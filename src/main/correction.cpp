@@ -38,13 +38,8 @@ Correction correct(float corr_input, const BandResults& r, float mu_s, float mu_
   // (and past the pole of x / (s x + 1) the Lambertian value is even positive).
   c.below_black = !(y >= 0.0f);
   c.lambertian_solved = !c.below_black && c.acr_lamb <= 1.0f;
-  c.brdf_solved = c.lambertian_solved;
-  if (brdf != nullptr) {
-    c.brdf_solved = true;
-    if (c.below_black) {
-      c.brdf_solved = false;
-      return c;
-    }
+  c.brdf_solved = brdf != nullptr ? !c.below_black : c.lambertian_solved;
+  if (brdf != nullptr && !c.below_black) {
     // The ground reflectance solves a quadratic whose coefficients depend on
     // the reflectance itself through the multiple reflections: solved twice,
     // from the Lambertian value, then from the first solution.

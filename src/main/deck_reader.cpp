@@ -46,6 +46,27 @@ std::string canopy_field(const std::string& message) {
   return name;
 }
 
+}  // namespace
+
+const char* geometry_record_name(int geom_code) {
+  switch (geom_code) {
+    case 1:
+    case 2:
+    case 3:
+      return "geostationary satellite geometry";
+    case 4:
+    case 5:
+      return "NOAA satellite geometry";
+    case 6:
+    case 7:
+      return "sun-synchronous satellite geometry";
+    default:  // 0, and codes above 7, which keep their value
+      return "user geometry";
+  }
+}
+
+namespace {
+
 // Last day of `month` (1..12); 29 February is a date, although the Earth-Sun
 // distance and the solar position take no leap day.
 int days_in_month(int month) {
@@ -125,7 +146,7 @@ void DeckReader::read_geometry(Run& run) {
     case 1:
     case 2:
     case 3:
-      tok_.begin_record("2", "geostationary satellite geometry");
+      tok_.begin_record("2", geometry_record_name(c.geom_code));
       c.month = tok_.read_int("month");
       c.day = tok_.read_int("day");
       c.universal_time = tok_.read_real("universal_time");
@@ -134,7 +155,7 @@ void DeckReader::read_geometry(Run& run) {
       break;
     case 4:
     case 5:
-      tok_.begin_record("2", "NOAA satellite geometry");
+      tok_.begin_record("2", geometry_record_name(c.geom_code));
       c.month = tok_.read_int("month");
       c.day = tok_.read_int("day");
       c.universal_time = tok_.read_real("universal_time");
@@ -145,7 +166,7 @@ void DeckReader::read_geometry(Run& run) {
       break;
     case 6:
     case 7:
-      tok_.begin_record("2", "sun-synchronous satellite geometry");
+      tok_.begin_record("2", geometry_record_name(c.geom_code));
       c.month = tok_.read_int("month");
       c.day = tok_.read_int("day");
       c.universal_time = tok_.read_real("universal_time");
@@ -153,7 +174,7 @@ void DeckReader::read_geometry(Run& run) {
       c.latitude = tok_.read_real("latitude");
       break;
     default:  // 0, and codes above 7, which keep their value
-      tok_.begin_record("2", "user geometry");
+      tok_.begin_record("2", geometry_record_name(c.geom_code));
       c.solar_zenith = tok_.read_real("solar_zenith");
       c.solar_azimuth = tok_.read_real("solar_azimuth");
       c.view_zenith = tok_.read_real("view_zenith");
@@ -387,15 +408,12 @@ void DeckReader::read_aerosol_model(Run& run) {
       break;
     case 4: {
       tok_.begin_record("4", "user aerosol mixture");
-      f(1) = tok_.read_real("dust_like_fraction");
-      f(2) = tok_.read_real("water_soluble_fraction");
-      f(3) = tok_.read_real("oceanic_fraction");
-      f(4) = tok_.read_real("soot_fraction");
+      const char* const names[4] = {"dust_like_fraction", "water_soluble_fraction",
+                                    "oceanic_fraction", "soot_fraction"};
+      for (int k = 1; k <= 4; ++k) f(k) = tok_.read_real(names[k - 1]);
       // The volume fractions are turned into number fractions by dividing by
       // their sum: a mixture of nothing has no optical properties.
       if (f(1) < 0.0f || f(2) < 0.0f || f(3) < 0.0f || f(4) < 0.0f) {
-        const char* const names[4] = {"dust_like_fraction", "water_soluble_fraction",
-                                      "oceanic_fraction", "soot_fraction"};
         int bad = 1;
         while (!(f(bad) < 0.0f)) ++bad;
         tok_.fail("the volume fractions must not be negative, found " + num(f(1)) + ", " +
@@ -409,8 +427,6 @@ void DeckReader::read_aerosol_model(Run& run) {
       // (soot 6.06e-5) is 32-bit: beyond about 1e33 it overflows and the
       // mixture is not a number.
       for (int k = 1; k <= 4; ++k) {
-        const char* const names[4] = {"dust_like_fraction", "water_soluble_fraction",
-                                      "oceanic_fraction", "soot_fraction"};
         if (f(k) > max_mix_fraction) {
           tok_.fail(std::string(names[k - 1]) + " must be at most " + num(max_mix_fraction) +
                         " (only the proportion of the four counts), found " + num(f(k)),

@@ -71,6 +71,9 @@ class DeckReader {
   DeckTokenizer tok_;
 };
 
+// The name of record 2 for a geometry code of record 1 ("user geometry").
+const char* geometry_record_name(int geom_code);
+
 // Largest value of a user filter (record 8): a relative response, in any unit.
 inline constexpr float max_filter_value = 1.0e30f;
 // Largest BRDF (reflectance factor) of a ground in the observation direction

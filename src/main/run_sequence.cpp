@@ -263,11 +263,20 @@ void check_total_depth(const Run& run, const BandDepths& b) {
   if (b.worst <= max_total_depth) return;
   std::string record, field;
   const bool molecules_alone = b.worst_ray > max_total_depth;
-  if (molecules_alone && b.worst_wl < run.dovi_disc.wl_disc(1)) {
-    record = c.band_code == -1                       ? "record 8 (wavelength)"
-             : c.band_code >= -2 && c.band_code <= 1 ? "record 8 (band limits)"
-                                                     : "record 8 (band code)";
-    field = c.band_code == -1 ? "wl_mono" : c.band_code >= -2 && c.band_code <= 1 ? "wl_inf" : "band_code";
+  // Molecules alone beyond the limit below the discrete wavelengths: the
+  // band reaches too far into the ultraviolet.
+  const bool band_too_short = molecules_alone && b.worst_wl < run.dovi_disc.wl_disc(1);
+  if (band_too_short) {
+    if (c.band_code == -1) {
+      record = "record 8 (wavelength)";
+      field = "wl_mono";
+    } else if (c.band_code >= -2 && c.band_code <= 1) {
+      record = "record 8 (band limits)";
+      field = "wl_inf";
+    } else {
+      record = "record 8 (band code)";
+      field = "band_code";
+    }
   } else if (molecules_alone || c.aer_model == 0 || c.aod550 <= 0.0f) {
     record = "record 3 (atmospheric model)";
     field = "atm_model";
@@ -289,7 +298,7 @@ void check_total_depth(const Run& run, const BandDepths& b) {
                 record.c_str(), static_cast<double>(b.worst_wl), static_cast<double>(b.worst),
                 static_cast<double>(c.aod550), static_cast<double>(max_total_depth));
   std::string message = buf;
-  if (molecules_alone && b.worst_wl < run.dovi_disc.wl_disc(1)) {
+  if (band_too_short) {
     // The shortest step whose depth is within the limit (the depths fall with
     // the wavelength there: below 0.35 um they are the power laws of 0.35 and
     // 0.4 um).
@@ -334,25 +343,6 @@ float max_sun_slant_depth(const Run& run) {
                                              : max_sun_slant_depth_standard;
 }
 
-// The record that gave the solar zenith angle (computed for the satellite
-// modes from their date, time and position).
-const char* solar_zenith_record(int geom_code) {
-  switch (geom_code) {
-    case 1:
-    case 2:
-    case 3:
-      return "record 2 (geostationary satellite geometry)";
-    case 4:
-    case 5:
-      return "record 2 (NOAA satellite geometry)";
-    case 6:
-    case 7:
-      return "record 2 (sun-synchronous satellite geometry)";
-    default:
-      return "record 2 (user geometry)";
-  }
-}
-
 void check_sun_slant_depth(const Run& run, const BandDepths& b) {
   const float limit = max_sun_slant_depth(run);
   const float mu_s = run.derived.mu_s;
@@ -367,10 +357,10 @@ void check_sun_slant_depth(const Run& run, const BandDepths& b) {
       "depth of %.3g (molecules and aerosol at %g um, %.3g, over cos %.3g), above %g, the "
       "largest for which the solvers conserve energy within 1 %%; with this atmosphere "
       "and band the solar zenith angle must be at most %.1f degrees",
-      solar_zenith_record(c.geom_code), static_cast<double>(c.solar_zenith),
-      static_cast<double>(b.worst / mu_s), static_cast<double>(b.worst_wl),
-      static_cast<double>(b.worst), static_cast<double>(mu_s), static_cast<double>(limit),
-      std::floor(max_zenith * 10.0) / 10.0);
+      ("record 2 (" + std::string(geometry_record_name(c.geom_code)) + ")").c_str(),
+      static_cast<double>(c.solar_zenith), static_cast<double>(b.worst / mu_s),
+      static_cast<double>(b.worst_wl), static_cast<double>(b.worst), static_cast<double>(mu_s),
+      static_cast<double>(limit), std::floor(max_zenith * 10.0) / 10.0);
   throw InputError(buf);
 }
 

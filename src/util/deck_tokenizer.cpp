@@ -168,13 +168,17 @@ void DeckTokenizer::begin_record(std::string id, std::string name) {
   label_ = "record " + id + " (" + name + ")";
   id_ = std::move(id);
   // Whatever is left on the line of the previous record is ignored.
-  tokens_.clear();
-  ends_.clear();
-  next_ = 0;
+  drop_line();
   started_ = false;
   ++record_;
   values_ = 0;
   first_line_ = 0;
+}
+
+void DeckTokenizer::drop_line() {
+  tokens_.clear();
+  ends_.clear();
+  next_ = 0;
 }
 
 void DeckTokenizer::first_value() {
@@ -220,9 +224,7 @@ void DeckTokenizer::check_left_over() {
 
 void DeckTokenizer::finish() {
   check_left_over();
-  tokens_.clear();
-  ends_.clear();
-  next_ = 0;
+  drop_line();
   std::string line;
   for (;;) {
     const LineRead r = read_counted_line(line);
@@ -369,9 +371,7 @@ std::string DeckTokenizer::read_line(int columns) {
   started_ = true;
   if (values_ == 0) first_value();
   ++values_;
-  tokens_.clear();
-  ends_.clear();
-  next_ = 0;
+  drop_line();
   line.resize(static_cast<std::size_t>(columns), ' ');
   return line;
 }

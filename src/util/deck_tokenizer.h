@@ -108,6 +108,7 @@ class DeckTokenizer {
   std::string next_token(std::string_view what);
   bool load_line();
   void first_value();  // the current record reads its first value on line_no_
+  void drop_line();    // no value of the current line is left to read
   // The next line into `line`; false at the end of the input. A line longer
   // than max_line_length is an input error.
   bool next_line(std::string& line);

@@ -70,7 +70,7 @@ std::string measured_tables_of(const BrdfModel& model, float mu_s, float mu_v, f
                                float obs) {
   const float zenith[10] = {0, 10, 20, 30, 40, 50, 60, 70, 80, 85};
   std::string t = "0\n1\n0\n";
-  char value[32];
+  char value[64];
   for (int table = 0; table < 2; ++table) {
     for (int k = 0; k <= 12; ++k) {
       const float az = 30.0f * static_cast<float>(k) * pi / 180.0f;
