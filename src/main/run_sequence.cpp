@@ -179,14 +179,16 @@ void plane_profile(Run& run) {
 // reaches: the discrete wavelengths the solvers compute for it, and its first
 // and last 2.5 nm steps of non-zero filter, where the spectral loop takes the
 // depths by the interpolation law from the bracketing discrete wavelengths
-// (below 0.35 um and above 3.75 um it extrapolates them; the molecular depth
-// grows as wl^-4, to 2.57 at 0.25 um at sea level). Between the steps and the
-// discrete wavelengths each depth is a power law, largest at an end.
+// (those continued below 0.35 um; above 3.75 um it extrapolates them; the
+// molecular depth grows as wl^-4, to 2.69 at 0.25 um at sea level). Between
+// the steps and the discrete wavelengths each depth is a power law, largest
+// at an end.
 struct BandDepths {
   float worst = 0.0f, worst_wl = 0.0f;  // the largest depth and its wavelength
   float worst_ray = 0.0f;               // the molecular part of it
   float max_aod = -1.0f;  // the largest aod550 within max_total_depth (-1: no aerosol)
   int first_step = 0;     // the band's first step of non-zero filter
+  int first_l = 1;        // the first wavelength of the band's bracket (WlBracket)
 };
 
 // The depths of molecules and aerosol (relative extinction) at a wavelength
@@ -194,15 +196,16 @@ struct BandDepths {
 struct DepthAt {
   float tau_ray, ext;
 };
-DepthAt depth_at(const Run& run, float wl) {
-  const auto& wl_disc = run.dovi_disc.wl_disc;
-  const WlBracket br(wl_disc, wl);
+DepthAt depth_at(const Run& run, int first_l, float wl) {
+  const DoviDisc& disc = run.dovi_disc;
+  const WlBracket br(disc, first_l, wl);
   DepthAt d;
-  d.tau_ray = br.power(odrayl(run.dovi_atm, run.dovi_del, wl_disc(br.kb)),
-                       odrayl(run.dovi_atm, run.dovi_del, wl_disc(br.kb + 1)));
+  d.tau_ray = br.power(odrayl(run.dovi_atm, run.dovi_del, wl_of(disc, br.kb)),
+                       odrayl(run.dovi_atm, run.dovi_del, wl_of(disc, br.kb + 1)));
   d.ext = 0.0f;
   if (run.cfg.aer_model != 0) {
-    d.ext = br.power(run.dovi_aer.aer_ext(br.kb), run.dovi_aer.aer_ext(br.kb + 1)) /
+    d.ext = br.power(aerosol_optics(disc, run.dovi_aer, br.kb).ext,
+                     aerosol_optics(disc, run.dovi_aer, br.kb + 1).ext) /
             run.dovi_aer.aer_ext(l_550);
   }
   return d;
@@ -227,6 +230,10 @@ BandDepths band_depths(const Run& run) {
   };
   const WlFlags needed =
       discrete_wavelengths_needed(wl_disc, run.dovi_ffu.wl_inf, run.dovi_ffu.wl_sup);
+  b.first_l = first_needed(needed);
+  // The ultraviolet wavelengths are not probed: the lowest lies below the
+  // band (it brackets the band's first step) and the depths of those within
+  // it, a power law of molecules and one of aerosol, are largest at an end.
   for (int l = 1; l <= n_wl_disc; ++l) {
     if (!needed(l)) continue;
     const float wl = wl_disc(l);
@@ -244,7 +251,7 @@ BandDepths band_depths(const Run& run) {
   for (const int l : {first, last}) {
     if (l < 1 || l > 1501 || first > last) continue;
     const float wl = wavelength_of_step(l);
-    const DepthAt d = depth_at(run, wl);
+    const DepthAt d = depth_at(run, b.first_l, wl);
     probe(wl, d.tau_ray, d.ext);
   }
   return b;
@@ -253,11 +260,9 @@ BandDepths band_depths(const Run& run) {
 // The successive orders of the solvers conserve energy within 1 % up to a
 // total optical depth (molecules and aerosol) of 2 at a discrete wavelength;
 // beyond, their reflectances and transmittances drift fast (12 % at 5, 40 %
-// at 10) and the series stops unsummed. Below 0.35 um the functions are
-// extrapolated from 0.35 and 0.4 um while the molecular depth keeps growing:
-// at 0.25 um (a depth of 2.57) a white ground under molecules alone sent
-// back 2.6 times the light it received. A scene that needs a larger depth at
-// one of the wavelengths its band reaches is refused.
+// at 10) and the series stops unsummed. Below 0.35 um the molecular depth
+// keeps growing, to 2.69 at 0.25 um at sea level. A scene that needs a
+// larger depth at one of the wavelengths its band reaches is refused.
 void check_total_depth(const Run& run, const BandDepths& b) {
   const RunConfig& c = run.cfg;
   if (b.worst <= max_total_depth) return;
@@ -304,7 +309,7 @@ void check_total_depth(const Run& run, const BandDepths& b) {
     // 0.4 um).
     int l = b.first_step;
     for (const int last = step_of(run.dovi_disc.wl_disc(1)); l < last; ++l) {
-      const DepthAt d = depth_at(run, wavelength_of_step(l));
+      const DepthAt d = depth_at(run, b.first_l, wavelength_of_step(l));
       if (d.tau_ray + d.ext * c.aod550 <= max_total_depth) break;
     }
     std::snprintf(buf, sizeof buf,
@@ -368,10 +373,10 @@ void check_sun_slant_depth(const Run& run, const BandDepths& b) {
 // discrete wavelengths that discom left out, copied from the nearest one it
 // computed.
 void copy_from_nearest_computed(const WlFlags& needed, const WlFlags& computed, DoviDisc& disc) {
-  for (int l = 1; l <= n_wl_disc; ++l) {
+  for (int l = first_wl_uv; l <= n_wl_disc; ++l) {
     if (!needed(l) || computed(l)) continue;
     int from = 0;
-    for (int k = 1; k <= n_wl_disc; ++k) {
+    for (int k = first_wl_uv; k <= n_wl_disc; ++k) {
       if (computed(k) && (from == 0 || std::abs(k - l) < std::abs(from - l))) from = k;
     }
     if (from == 0) return;
@@ -384,6 +389,7 @@ void copy_from_nearest_computed(const WlFlags& needed, const WlFlags& computed, 
     disc.ray_od(l) = disc.ray_od(from);
     disc.ray_od_plane(l) = disc.ray_od_plane(from);
   }
+  disc.first_l = first_needed(needed);
 }
 
 // Atmospheric functions at the discrete wavelengths of the band, and the
@@ -442,11 +448,11 @@ void check_u_computed(const Run& run) {
   if (run.cfg.sensor_code == 0) return;
   const WlFlags needed =
       discrete_wavelengths_needed(run.dovi_disc.wl_disc, run.dovi_ffu.wl_inf, run.dovi_ffu.wl_sup);
-  for (int l = 1; l <= n_wl_disc; ++l) {
+  for (int l = first_wl_uv; l <= n_wl_disc; ++l) {
     if (!needed(l)) continue;
     for (int k = 1; k <= 3; ++k) {
       if (run.dovi_disc.rho_atm_u(k, l) == u_absent) {
-        throw std::logic_error("the U reflectance at " + std::to_string(run.dovi_disc.wl_disc(l)) +
+        throw std::logic_error("the U reflectance at " + std::to_string(wl_of(run.dovi_disc, l)) +
                                " um was not computed for a sensor above the ground");
       }
     }

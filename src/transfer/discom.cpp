@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "transfer/atmref.h"
+#include "transfer/interp.h"
 #include "transfer/layering.h"
 #include "transfer/odrayl.h"
 #include "transfer/scatra.h"
@@ -28,12 +29,36 @@ WlFlags discrete_wavelengths_needed(const OffsetArray<float, 1, 20>& wl, float w
   const int last_below_test = lo > wl(20) ? 18 : 19;
   const int first_above_test = wl(1) > hi ? 3 : 2;
   WlFlags needed;
+  needed.fill(false);
   for (int l = 1; l <= 20; ++l) {
     const bool below = l <= last_below_test && wl(l) < lo && wl(l + 1) < lo;
     const bool above = l >= first_above_test && wl(l) > hi && wl(l - 1) > hi;
     needed(l) = !below && !above;
   }
+  // A band whose first step lies below that of wl(1) takes the ultraviolet
+  // wavelengths from the one at or below that step up to the first above the
+  // band's end.
+  if (step_of(lo) < step_of(wl(1))) {
+    int from = first_wl_uv;
+    for (int l = first_wl_uv; l <= 0; ++l) {
+      if (wl_uv_values[l - first_wl_uv] <= lo) from = l;
+    }
+    // Each up to the first above the band's end, which brackets it; a band
+    // wholly below 0.35 um needs no discrete wavelength above it.
+    for (int l = from; l <= 0; ++l) {
+      needed(l) = l == from || wl_uv_values[l - 1 - first_wl_uv] <= hi;
+    }
+    needed(1) = wl_uv_values[0 - first_wl_uv] <= hi;
+    needed(2) = needed(2) && wl(1) <= hi;
+  }
   return needed;
+}
+
+int first_needed(const WlFlags& needed) {
+  for (int l = first_wl_uv; l <= 0; ++l) {
+    if (needed(l)) return l;
+  }
+  return 1;
 }
 
 namespace {
@@ -51,7 +76,7 @@ WavelengthDepths prepare_wavelength(int l, const DiscomInputs& in, const DiscomR
                                     const DoviDisc& disc, DoviPolar& polar, AeroProf& prof) {
   const int n_quad = rec.num_quad.n_quad;
   WavelengthDepths w;
-  const float tau_ray = odrayl(rec.dovi_atm, rec.dovi_del, disc.wl_disc(l));
+  const float tau_ray = odrayl(rec.dovi_atm, rec.dovi_del, wl_of(disc, l));
   w.tau_ray = tau_ray;
   float tau_ray_p = tau_ray * in.ray_fraction;
   if (in.sensor_code == 0) tau_ray_p = 0.0f;
@@ -61,18 +86,43 @@ WavelengthDepths prepare_wavelength(int l, const DiscomInputs& in, const DiscomR
   // With no aerosol (model 0) there is no aerosol depth at any wavelength,
   // whatever the deck's 550 nm depth: aeroso leaves a placeholder extinction
   // of 1 at 0.443 um that must not turn into a black aerosol layer.
-  const float ext = in.aer_model != 0 ? rec.dovi_aer.aer_ext(l) : 0.0f;
+  // Below 0.35 um, where the aerosol tables end, the aerosol's optics are the
+  // power laws of 0.35 and 0.4 um, those the spectral loop takes there.
+  const AerosolOptics optics = aerosol_optics(disc, rec.dovi_aer, l);
+  const float ext = in.aer_model != 0 ? optics.ext : 0.0f;
   w.ext = ext;
   const float tau_aer = ext * in.aod550;
   const float tau_aer_p = ext * in.aod550_plane;
-  const float omega = rec.dovi_aer.aer_ssa(l);
+  const float omega = l >= 1              ? rec.dovi_aer.aer_ssa(l)
+                      : optics.ext > 0.0f ? optics.sca / optics.ext
+                                          : rec.dovi_aer.aer_ssa(1);
   for (int k = 1; k <= prof.n_aer_layers; ++k) prof.aer_od(k) = ext * prof.aer_od55(k);
 
-  for (int k = 1; k <= n_quad; ++k) polar.quad_phase_i(k) = rec.dovi_phase.phase_i(l, k);
-  if (in.pol_mode != 0) {
+  if (l >= 1) {
+    for (int k = 1; k <= n_quad; ++k) polar.quad_phase_i(k) = rec.dovi_phase.phase_i(l, k);
+    if (in.pol_mode != 0) {
+      for (int k = 1; k <= n_quad; ++k) {
+        polar.quad_phase_q(k) = rec.dovi_phase.phase_q(l, k);
+        polar.quad_phase_u(k) = rec.dovi_phase.phase_u(l, k);
+      }
+    }
+  } else {
+    // Each angle's element by its power law; the second and third linear
+    // unless both values exceed 0.001. trunca normalizes the phase function.
+    const WlBracket b(disc.wl_disc(1), disc.wl_disc(2), wl_of(disc, l));
+    const DoviPhase& ph = rec.dovi_phase;
+    auto element = [&](float x1, float x2) {
+      if (x1 < 0.001f || x2 < 0.001f || x1 * x2 < 0.0f) return b.linear(x1, x2);
+      return b.power(x1, x2);
+    };
     for (int k = 1; k <= n_quad; ++k) {
-      polar.quad_phase_q(k) = rec.dovi_phase.phase_q(l, k);
-      polar.quad_phase_u(k) = rec.dovi_phase.phase_u(l, k);
+      polar.quad_phase_i(k) = b.power(ph.phase_i(1, k), ph.phase_i(2, k));
+    }
+    if (in.pol_mode != 0) {
+      for (int k = 1; k <= n_quad; ++k) {
+        polar.quad_phase_q(k) = element(ph.phase_q(1, k), ph.phase_q(2, k));
+        polar.quad_phase_u(k) = element(ph.phase_u(1, k), ph.phase_u(2, k));
+      }
     }
   }
   const float f = in.aer_model != 0 ? trunca(polar, rec.num_quad, in.pol_mode) : 0.0f;
@@ -132,7 +182,7 @@ void serial_wavelength(int l, const DiscomInputs& in, int n_layers, const Solver
                                      rec.aeroprof,   rec.dovi_ier, rec.report,    in.numerics};
   const WavelengthDepths w = prepare_wavelength(l, in, rec, disc, rec.dovi_polar, rec.aeroprof);
   store_depths(l, w, disc);
-  const float wl = disc.wl_disc(l);
+  const float wl = wl_of(disc, l);
   store_atmref(l,
                at_wavelength(wl,
                              [&] {
@@ -202,6 +252,7 @@ WlFlags discom(const DiscomInputs& in, int n_layers, const SolverGridSlots& grid
   // serial run does: a solver stopping on a layering error leaves it as it was.
   DynOffsetArray2<float> rad_work(-hc, hc, 1, n_az);
   const FieldRef rad_field(rad_work, -hc, hc, 1, n_az);
+  disc.first_l = first_needed(needed);
   auto serial_from = [&](int first_l) {
     for (int l = first_l; l <= 20; ++l) {
       if (needed(l)) serial_wavelength(l, in, n_layers, grid, rec, rad_field, disc);
@@ -212,7 +263,7 @@ WlFlags discom(const DiscomInputs& in, int n_layers, const SolverGridSlots& grid
   // layering) goes the serial way.
   const int threads = resolve_threads(in.threads);
   if (threads <= 1 || rec.dovi_ier.error_flag != 0) {
-    serial_from(1);
+    serial_from(first_wl_uv);
     return needed;
   }
 
@@ -222,7 +273,7 @@ WlFlags discom(const DiscomInputs& in, int n_layers, const SolverGridSlots& grid
   {
     AeroProf prof = rec.aeroprof;
     const DoviPolar* previous = &rec.dovi_polar;
-    for (int l = 1; l <= 20; ++l) {
+    for (int l = first_wl_uv; l <= 20; ++l) {
       if (!needed(l)) continue;
       WavelengthSlot s;
       s.l = l;

@@ -51,23 +51,31 @@ struct DiscomRecords {
   Report& report;
 };
 
-using WlFlags = OffsetArray<bool, 1, 20>;
+// By wavelength of the discrete set continued into the ultraviolet (l = -4..20).
+using WlFlags = OffsetArray<bool, first_wl_uv, 20>;
 
 // The discrete wavelengths a band [wl_inf, wl_sup] needs: those inside it and
 // the nearest neighbour on each side; the two end wavelengths for a band wholly
 // below the first or above the last. The band is first widened to the
 // wavelengths of its first and last 2.5 nm steps (step_of, wavelength_of_step)
 // where these lie outside the bounds, so that every wavelength the spectral
-// loop evaluates is bracketed by computed ones.
+// loop evaluates is bracketed by computed ones. A band whose first step lies
+// below that of wl_disc(1) needs the ultraviolet wavelengths (l = -4..0) from
+// the one at or below that step up to the first above the band's end (the
+// set's first, wl_disc(1), for a band ending above 0.33 um).
 WlFlags discrete_wavelengths_needed(const OffsetArray<float, 1, 20>& wl_disc, float wl_inf,
                                     float wl_sup);
+
+// The lowest wavelength of the set that `needed` holds among the ultraviolet
+// ones, else 1: the first_l of the bracket (WlBracket) of a band.
+int first_needed(const WlFlags& needed);
 
 // discom: for every needed wavelength l, the molecular depth (odrayl) and the
 // part below the sensor, the aerosol depths scaled by aer_ext(l) (none with
 // aer_model 0, whatever aod550 says), the user profile rescaled, the phase
 // matrix copied and expanded (trunca), then atmref and scatra; results into
-// dovi_disc at l (component 1 molecules, 2 mixed, 3 aerosol). Entries of the
-// other wavelengths are left as they were. dovi_disc.wl_disc must hold the 20
+// dovi_disc at l (component 1 molecules, 2 mixed, 3 aerosol), and
+// dovi_disc.first_l. Entries of the other wavelengths are left as they were. dovi_disc.wl_disc must hold the 20
 // wavelengths. Writes the geometry slots of grid.dir_grid. Returns the
 // wavelengths computed. A SolverDivergence of a solver leaves discom with the
 // wavelength it happened at.

@@ -11,8 +11,22 @@ WlBracket::WlBracket(const OffsetArray<float, 1, 20>& wl_disc, float wl_in) : kb
   for (int j = 1; j <= 19; ++j) {
     if (wl_disc(j) <= wl) kb = j;
   }
-  wl_kb = wl_disc(kb);
-  const float wl_next = wl_disc(kb + 1);
+  set_interval(wl_disc(kb), wl_disc(kb + 1));
+}
+
+WlBracket::WlBracket(const DoviDisc& disc, int first_l, float wl_in) : kb(first_l), wl(wl_in) {
+  for (int j = first_l; j <= 19; ++j) {
+    if (wl_of(disc, j) <= wl) kb = j;
+  }
+  set_interval(wl_of(disc, kb), wl_of(disc, kb + 1));
+}
+
+WlBracket::WlBracket(float wl_lo, float wl_hi, float wl_in) : kb(1), wl(wl_in) {
+  set_interval(wl_lo, wl_hi);
+}
+
+void WlBracket::set_interval(float wl_lo, float wl_next) {
+  wl_kb = wl_lo;
   log_ratio = std::log(wl_next / wl_kb);
   frac = (wl - wl_kb) / (wl_next - wl_kb);
 }
@@ -82,16 +96,30 @@ float total_over_direct(const WlBracket& b, float t, float direct, float dif1, f
 
 }  // namespace
 
+AerosolOptics aerosol_optics(const DoviDisc& disc, const DoviAer& aer, int l) {
+  if (l >= 1) {
+    return {aer.aer_ext(l), aer.aer_ext(l) * aer.aer_ssa(l), aer.aer_phase_i(l),
+            aer.aer_phase_q(l), aer.aer_phase_u(l)};
+  }
+  const WlBracket b(disc.wl_disc(1), disc.wl_disc(2), wl_of(disc, l));
+  return {b.power(aer.aer_ext(1), aer.aer_ext(2)),
+          b.power(aer.aer_ext(1) * aer.aer_ssa(1), aer.aer_ext(2) * aer.aer_ssa(2)),
+          b.power(aer.aer_phase_i(1), aer.aer_phase_i(2)),
+          b.positive_guarded(aer.aer_phase_q(1), aer.aer_phase_q(2)),
+          b.positive_guarded(aer.aer_phase_u(1), aer.aer_phase_u(2))};
+}
+
 InterpResult interp(int aer_model, int sensor_code, float wl, float aod550, float aod550_plane,
                     float cos_scatter, float mu_s, float mu_v, [[maybe_unused]] int pol_mode,
                     const DoviDisc& disc, const DoviAer& aer, const DoviDel& del) {
-  const WlBracket b(disc.wl_disc, wl);
+  const WlBracket b(disc, disc.first_l, wl);
   const int k1 = b.kb;
   const int k2 = b.kb + 1;
   const bool with_aerosol = aer_model != 0;
   const bool above_ground = sensor_code != 0;
+  using DiscField = OffsetArray2<float, 1, 3, first_wl_uv, 20>;
   // Component c of a dovi_disc field at the bracket.
-  auto pw = [&](const OffsetArray2<float, 1, 3, 1, 20>& f, int c) {
+  auto pw = [&](const DiscField& f, int c) {
     return b.power(f(c, k1), f(c, k2));
   };
 
@@ -100,7 +128,9 @@ InterpResult interp(int aer_model, int sensor_code, float wl, float aod550, floa
   r.t_up_aer = 1.0f;
   r.s_alb_aer = 0.0f;
 
-  if (with_aerosol) r.ph_aer = b.power(aer.aer_phase_i(k1), aer.aer_phase_i(k2));
+  const AerosolOptics o1 = with_aerosol ? aerosol_optics(disc, aer, k1) : AerosolOptics{};
+  const AerosolOptics o2 = with_aerosol ? aerosol_optics(disc, aer, k2) : AerosolOptics{};
+  if (with_aerosol) r.ph_aer = b.power(o1.phase_i, o2.phase_i);
 
   // Molecular phase matrix with depolarization.
   const float d = del.depol;
@@ -116,8 +146,8 @@ InterpResult interp(int aer_model, int sensor_code, float wl, float aod550, floa
     if (with_aerosol) r.rho_aer = pw(disc.rho_atm, 3);
   }
   if (with_aerosol) {
-    r.qph_aer = b.positive_guarded(aer.aer_phase_q(k1), aer.aer_phase_q(k2));
-    r.uph_aer = b.positive_guarded(aer.aer_phase_u(k1), aer.aer_phase_u(k2));
+    r.qph_aer = b.positive_guarded(o1.phase_q, o2.phase_q);
+    r.uph_aer = b.positive_guarded(o1.phase_u, o2.phase_u);
   }
   if (above_ground) {
     auto pair = [&](int c, float i, float& q, float& u) {
@@ -134,15 +164,14 @@ InterpResult interp(int aer_model, int sensor_code, float wl, float aod550, floa
 
   if (with_aerosol) {
     const float e550 = aer.aer_ext(l_550);
-    const float e1 = aer.aer_ext(k1), e2 = aer.aer_ext(k2);
-    r.tau_sca = b.power(e1 * aer.aer_ssa(k1), e2 * aer.aer_ssa(k2)) * aod550 / e550;
+    const float e1 = o1.ext, e2 = o2.ext;
+    r.tau_sca = b.power(o1.sca, o2.sca) * aod550 / e550;
     r.tau_aer = b.power(e1, e2) * aod550 / e550;
     r.tau_aer_p = b.power(e1, e2) * aod550_plane / e550;
   }
 
   // Total transmittances; the mixed ones through their ratio to the molecular.
-  auto total = [&](const OffsetArray2<float, 1, 3, 1, 20>& dir,
-                   const OffsetArray2<float, 1, 3, 1, 20>& dif, int c,
+  auto total = [&](const DiscField& dir, const DiscField& dif, int c,
                    int k) { return dir(c, k) + dif(c, k); };
   const float td_ray1 = total(disc.tdir_down, disc.tdif_down, 1, k1);
   const float td_ray2 = total(disc.tdir_down, disc.tdif_down, 1, k2);
@@ -162,7 +191,7 @@ InterpResult interp(int aer_model, int sensor_code, float wl, float aod550, floa
   }
   // No total below its direct part; the direct parts are those the spectral
   // loop takes (the same expressions, so the same 32-bit values).
-  auto keep = [&](float& t, float direct, const OffsetArray2<float, 1, 3, 1, 20>& dif, int c) {
+  auto keep = [&](float& t, float direct, const DiscField& dif, int c) {
     t = total_over_direct(b, t, direct, dif(c, k1), dif(c, k2));
   };
   keep(r.t_down_ray, std::exp(-r.tau_ray / mu_s), disc.tdif_down, 1);

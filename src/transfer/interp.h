@@ -15,6 +15,12 @@ namespace dov {
 // frac = (wl - wl(kb)) / (wl(kb+1) - wl(kb)). All 32-bit.
 struct WlBracket {
   WlBracket(const OffsetArray<float, 1, 20>& wl_disc, float wl);
+  // The bracket in the discrete set continued into the ultraviolet as far as
+  // first_l (1 or first_wl_uv): kb the largest j in first_l..19 with
+  // wl_of(disc, j) <= wl, first_l below the first.
+  WlBracket(const DoviDisc& disc, int first_l, float wl);
+  // The law through the two wavelengths wl_lo and wl_hi (kb 1).
+  WlBracket(float wl_lo, float wl_hi, float wl);
   // Power law through x1 at wl(kb) and x2 at wl(kb+1), extrapolating beyond
   // the interval. Linear where the ratio x2 / x1 is not positive (a zero or a
   // change of sign), where the law is undefined.
@@ -27,7 +33,20 @@ struct WlBracket {
 
   int kb;
   float wl, wl_kb, log_ratio, frac;
+
+ private:
+  void set_interval(float wl_lo, float wl_next);
 };
+
+// The aerosol's optics at wavelength l of the continued set: extinction
+// (relative, as aer_ext), scattering (extinction times albedo) and the phase
+// matrix at the observation's scattering angle. At l = 1..20 the tables of
+// dovi_aer; below, where the aerosol tables end, the power laws of 0.35 and
+// 0.4 um (the second and third elements guarded, as interp takes them).
+struct AerosolOptics {
+  float ext, sca, phase_i, phase_q, phase_u;
+};
+AerosolOptics aerosol_optics(const DoviDisc& disc, const DoviAer& dovi_aer, int l);
 
 // Each quantity at one wavelength; ray: molecules, aer: aerosol, mix: both.
 struct InterpResult {
@@ -45,7 +64,10 @@ struct InterpResult {
   float t_up_ray, t_up_aer, t_down_ray, t_down_aer;
 };
 
-// interp at wl (um). aod550, aod550_plane: aerosol depths at 550 nm of the
+// interp at wl (um), bracketed in the discrete set continued into the
+// ultraviolet as far as dovi_disc.first_l (the wavelengths discom computed
+// below 0.35 um; with first_l 1 the first interval's law extrapolates below
+// 0.35 um). aod550, aod550_plane: aerosol depths at 550 nm of the
 // whole atmosphere and below the sensor; cos_scatter: cosine of the scattering
 // angle. With the sensor on the ground (sensor_code 0) the path terms and
 // tau_ray_p are 0; without aerosol (aer_model 0) the aerosol terms are 0 and

@@ -470,7 +470,7 @@ const DeckCase kDecks[] = {
     {"ultraviolet_white_ground_0_25_um",
      nothing,
      2,
-     {"record 8 (wavelength)", "at 0.25 um would be 2.57", "must be at least 0.2675 um"},
+     {"record 8 (wavelength)", "at 0.25 um would be 2.69", "must be at least 0.2675 um"},
      nothing},
     // A sun at 89.5 degrees: slant depths of 47 and 39, where the solvers'
     // beam sends out tens of percent more light than it brings (a path

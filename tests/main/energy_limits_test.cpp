@@ -57,10 +57,16 @@ TEST(EnergyLimits, WhiteGroundUnderMoleculesReflectsWhatItReceives) {
     double sun, wl;
     Precision precision;
   };
-  for (const Case& c : {Case{30, 0.35, Precision::standard}, Case{30, 0.55, Precision::standard},
+  for (const Case& c : {Case{30, 0.2675, Precision::standard}, Case{30, 0.28, Precision::standard},
+                        Case{30, 0.30, Precision::standard}, Case{60, 0.30, Precision::standard},
+                        Case{30, 0.32, Precision::standard}, Case{30, 0.34, Precision::standard},
+                        Case{30, 0.3475, Precision::standard},
+                        Case{30, 0.35, Precision::standard}, Case{30, 0.55, Precision::standard},
                         Case{86.5, 0.55, Precision::standard}, Case{86.5, 0.35, Precision::precise},
                         Case{89, 0.35, Precision::precise}}) {
-    EXPECT_NEAR(plane_albedo(c.sun, c.wl, 1.0, c.precision), 1.0, 0.01)
+    const double a = plane_albedo(c.sun, c.wl, 1.0, c.precision);
+    std::printf("sun %g wl %g albedo %.5f\n", c.sun, c.wl, a);
+    EXPECT_NEAR(a, 1.0, 0.01)
         << "sun " << c.sun << ", " << c.wl << " um";
   }
 }
@@ -98,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 Deck{.band = "0\n0.25 0.4\n"}.str(), Precision::standard,
                                 "record 8 (band limits) at deck line 9: the optical depth of "
                                 "molecules and aerosol at 0.25 um "
-                                "would be 3.04 (aod550 0.235)"},
+                                "would be 3.16 (aod550 0.235)"},
                       LimitCase{"sun at 87 degrees under molecules at 0.35 um",
                                 molecular_deck(87, 0, 0, 0.35, 0.2), Precision::standard,
                                 "record 2 (user geometry) at deck line 2: a sun at 87 degrees "

@@ -1,6 +1,7 @@
 // The discrete wavelengths chosen for a band bracket every wavelength the
 // spectral loop evaluates, including end steps that lie just outside the
-// band's bounds.
+// band's bounds, and below 0.35 um the ultraviolet wavelengths continue the
+// set.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -22,6 +23,8 @@ namespace {
 // discrete wavelengths bracketing each of them.
 TEST(BandEdge, EveryEvaluatedStepIsBracketedByComputedWavelengths) {
   const OffsetArray<float, 1, 20> wl = test::discrete_wavelengths();
+  DoviDisc disc;
+  disc.wl_disc = wl;
   int failures = 0;
   for (int i = 0; i <= 37500; ++i) {
     const float b = static_cast<float>(0.25 + 1.0e-4 * i);
@@ -31,14 +34,19 @@ TEST(BandEdge, EveryEvaluatedStepIsBracketedByComputedWavelengths) {
       // One run of consecutive wavelengths, so bracketing both end steps
       // brackets every step between them.
       int runs = 0, count = 0;
-      for (int l = 1; l <= 20; ++l) {
-        if (needed(l) && (l == 1 || !needed(l - 1))) ++runs;
+      for (int l = first_wl_uv; l <= 20; ++l) {
+        if (needed(l) && (l == first_wl_uv || !needed(l - 1))) ++runs;
         if (needed(l)) ++count;
       }
       bool ok = runs == 1;
+      // The ultraviolet wavelengths serve exactly the bands whose first step
+      // lies below that of 0.35 um.
+      const int first_l = first_needed(needed);
+      ok = ok && (first_l < 1) == (step_of(wl_inf) < step_of(wl(1)));
       for (const int step : {step_of(wl_inf), step_of(wl_sup)}) {
-        const WlBracket br(wl, wavelength_of_step(step));
+        const WlBracket br(disc, first_l, wavelength_of_step(step));
         ok = ok && needed(br.kb) && needed(br.kb + 1);
+        ok = ok && !(wavelength_of_step(step) < wl_of(disc, br.kb) && br.kb < 1);
       }
       // A single wavelength needs at most a node and its two neighbours.
       if (wl_inf == wl_sup) ok = ok && count <= 3;

@@ -87,6 +87,48 @@ TEST(Interp, PowerLawsAreFollowedBetweenAndBeyondTheDiscreteWavelengths) {
   }
 }
 
+TEST(Interp, UltravioletWavelengthsContinueTheSetBelow035um) {
+  // With the ultraviolet wavelengths computed (first_l -4) the loop reads
+  // them below 0.35 um instead of the first interval's law: here their
+  // molecular reflectance lies 10 % off that law, their spherical albedo 5 %.
+  PowerLawDisc p;
+  DoviDisc& d = p.disc;
+  d.first_l = first_wl_uv;
+  for (int l = first_wl_uv; l <= 0; ++l) {
+    const float wl = wl_of(d, l);
+    d.ray_od(l) = PowerLawDisc::law(0.0088f, 4.0f, wl);
+    for (int c = 1; c <= 3; ++c) {
+      d.rho_atm(c, l) = 1.1f * PowerLawDisc::law(0.02f * c, 2.0f, wl);
+      d.tdir_down(c, l) = p.disc.tdir_down(c, 1);
+      d.tdif_down(c, l) = p.disc.tdif_down(c, 1);
+      d.tdir_up(c, l) = p.disc.tdir_up(c, 1);
+      d.tdif_up(c, l) = p.disc.tdif_up(c, 1);
+      d.sph_alb(c, l) = 1.05f * PowerLawDisc::law(0.03f * c, 1.2f, wl);
+    }
+  }
+  for (int l = first_wl_uv; l <= 0; ++l) {
+    const InterpResult r = p.at(wl_of(d, l));
+    EXPECT_FLOAT_EQ(r.rho_ray, d.rho_atm(1, l)) << l;
+    EXPECT_FLOAT_EQ(r.s_alb, d.sph_alb(2, l)) << l;
+    EXPECT_FLOAT_EQ(r.tau_ray, d.ray_od(l)) << l;
+    // The aerosol's optics there are the law of its tables at 0.35 and 0.4 um.
+    const float wl = wl_of(d, l);
+    EXPECT_NEAR(r.tau_aer / (0.2f * PowerLawDisc::law(0.55f, 1.3f, wl) /
+                             PowerLawDisc::law(0.55f, 1.3f, 0.55f)),
+                1.0, 2e-5)
+        << l;
+    EXPECT_NEAR(r.ph_aer / PowerLawDisc::law(0.3f, 0.5f, wl), 1.0, 2e-5) << l;
+  }
+  // Between 0.33 um and the first discrete wavelength: the law of the two.
+  const InterpResult r = p.at(0.34f);
+  const double k = std::log(static_cast<double>(d.rho_atm(1, 1)) / d.rho_atm(1, 0)) /
+                   std::log(0.35 / 0.33);
+  EXPECT_NEAR(r.rho_ray / (d.rho_atm(1, 0) * std::pow(0.34 / 0.33, k)), 1.0, 2e-5);
+  // Without them (first_l 1), the first interval's law as before.
+  d.first_l = 1;
+  EXPECT_NEAR(p.at(0.29f).rho_ray / PowerLawDisc::law(0.02f, 2.0f, 0.29f), 1.0, 2e-5);
+}
+
 TEST(Interp, SignChangingStokesComponentIsInterpolatedLinearly) {
   PowerLawDisc p;
   p.disc.rho_atm_q(2, 8) = -0.01f;   // 0.55 um
