@@ -15,6 +15,31 @@ float molecular_diffuse(float tau, float mu, float t_direct) {
   return ((0.6666667f - mu) * t_direct + (0.6666667f + mu)) / (tau + 1.3333334f) - t_direct;
 }
 
+// The closed formula's total transmittance runs high along a slant path, by
+// about its slant depth tau / mu: 0.2-0.7 % at 1, 1 % at 1.3-1.5, 3 % at 2.3
+// (0.35 um, sun at 75 degrees), 8-14 % at 10 (against iso, which the grid of
+// a precise run confirms within 0.2 %). Up to a slant depth of 1 the formula
+// is kept; from 1.5 on the total is iso's, and between the two they are mixed
+// linearly, so that the functions stay continuous in the angle.
+constexpr float closed_slant_depth = 1.0f;
+constexpr float solved_slant_depth = 1.5f;
+// csalbr runs 0.6-1.7 % low at every depth; what that takes from a bright
+// ground grows with the albedo itself, to 0.5 % of a white ground's light at
+// a depth of 0.63 (0.35 um), 0.7 % at 1 and 1 % at 2. Below 0.35 um, where
+// the depth passes 0.7, the albedo is mixed with iso's, wholly iso's from a
+// depth of 1 (0.31 um at sea level).
+constexpr float closed_albedo_depth = 0.7f;
+constexpr float solved_albedo_depth = 1.0f;
+
+// The weight of the solved value x against the closed one for x (0: the
+// closed formula alone), with the closed formula kept up to `closed` and
+// the solved value alone from `solved` on.
+float solved_share(float x, float closed, float solved) {
+  if (!(x > closed)) return 0.0f;
+  if (x >= solved) return 1.0f;
+  return (x - closed) / (solved - closed);
+}
+
 }  // namespace
 
 ScatraResult scatra(int profile_flag, float tau_aer, float tau_aer_p, float tau_ray,
@@ -62,17 +87,44 @@ ScatraResult scatra(int profile_flag, float tau_aer, float tau_aer_p, float tau_
     }
   };
 
+  // iso for the whole molecular column, in direction mu: x(1) the total
+  // transmittance along it, 2 x(0) the spherical albedo.
+  auto molecular_column = [&](float mu) {
+    grid.set_slots(mu, mu);
+    x.fill(0.0f);
+    iso(profile_flag, 0.0f, tau_ray, ssa, 0.0f, tau_ray_p, 999.0f, n_layers, hc, sg.dir_grid,
+        sg.cos_weights, x, rec);
+  };
+  // The closed formula's diffuse part of a path of cosine mu through the
+  // whole column, mixed with iso's along a slant path.
+  auto closed_or_solved = [&](float mu, float t_direct) {
+    const float t_df = molecular_diffuse(tau_ray, mu, t_direct);
+    const float w = solved_share(tau_ray / mu, closed_slant_depth, solved_slant_depth);
+    if (w == 0.0f) return t_df;
+    molecular_column(mu);
+    const float solved = x(1) - t_direct;
+    return t_df + (solved - t_df) * w;
+  };
+  // csalbr, mixed with iso's albedo in a deep column.
+  auto spherical_albedo = [&] {
+    const float s = csalbr(tau_ray);
+    const float w = solved_share(tau_ray, closed_albedo_depth, solved_albedo_depth);
+    if (w == 0.0f) return s;
+    molecular_column(mu_s);
+    return s + (2.0f * x(0) - s) * w;
+  };
+
   // Molecules.
   Transmittances& ray = out.ray;
   if (rec.numerics.molecular_transmittances_by_iso) {
     both_paths(ray, 0.0f, tau_ray, 0.0f, tau_ray_p);
   } else {
     ray.t_dd = std::exp(-tau_ray / mu_s);
-    ray.t_df = molecular_diffuse(tau_ray, mu_s, ray.t_dd);
-    ray.s = csalbr(tau_ray);
+    ray.t_df = closed_or_solved(mu_s, ray.t_dd);
+    ray.s = spherical_albedo();
     if (sensor_height > 900.0f) {
       ray.t_ud = std::exp(-tau_ray / mu_v);
-      ray.t_uf = molecular_diffuse(tau_ray, mu_v, ray.t_ud);
+      ray.t_uf = closed_or_solved(mu_v, ray.t_ud);
     } else if (!on_ground) {
       view_path(0.0f, tau_ray, 0.0f, tau_ray_p);
       ray.t_ud = std::exp(-tau_ray_p / mu_v);

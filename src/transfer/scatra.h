@@ -29,7 +29,10 @@ struct ScatraResult {
 // mu_v the solar and view cosines.
 //   Molecules: closed two-stream formulas for the solar path and csalbr for
 //   the spherical albedo; the view path of a sensor inside the atmosphere
-//   (heights up to 900 km, 900 included) by iso. With
+//   (heights up to 900 km, 900 included) by iso. Along a slant path (a
+//   molecular depth over the cosine above 1) the closed total is mixed with
+//   iso's, wholly iso's from 1.5 on; in a column deeper than 0.7 (below
+//   0.35 um) csalbr with iso's albedo, wholly iso's from 1 on. With
 //   rec.numerics.molecular_transmittances_by_iso, all of them by iso for
 //   every sensor, as for the aerosol (the closed formulas are up to 2 % high
 //   in the total transmittance of a slant path and 1.2 % low in the

@@ -91,7 +91,8 @@ struct SolverNumerics {
   double ospol_tail_measure = 0.01;
   // scatra: the molecular transmittances and spherical albedo from iso for
   // every sensor, as those of the aerosol and mixed atmospheres, instead of
-  // the closed two-stream formulas and csalbr.
+  // the closed two-stream formulas and csalbr (which a standard run keeps
+  // for paths and columns of small depth, scatra.h).
   bool molecular_transmittances_by_iso = false;
   // Where the layer boundaries fall in optical depth (transfer/layering.h).
   LayerSpacing layer_spacing = LayerSpacing::equal_depth;

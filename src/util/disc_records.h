@@ -8,16 +8,17 @@ namespace dov {
 
 // The ultraviolet wavelengths below the first discrete one (0.35 um), where
 // the molecular depth grows fastest (as wl^-4, to 2.69 at 0.25 um at sea
-// level): they continue the discrete set downwards as l = -4..0, and only a
+// level): they continue the discrete set downwards as l = -9..0, and only a
 // band that reaches below 0.35 um computes them. The functions there are not
 // power laws of those at 0.35 and 0.4 um; each extrapolated on its own, they
 // no longer fit together (a white ground under molecules sent back 1.19 times
 // the light it received at 0.30 um, 1.59 times at 0.27).
-inline constexpr int first_wl_uv = -4;
-inline constexpr float wl_uv_values[5] = {0.25f, 0.27f, 0.29f, 0.31f, 0.33f};
+inline constexpr int first_wl_uv = -9;
+inline constexpr float wl_uv_values[10] = {0.25f, 0.26f, 0.27f, 0.28f, 0.29f,
+                                           0.30f, 0.31f, 0.32f, 0.33f, 0.34f};
 
 // The atmospheric functions at the discrete wavelengths l = 1..20 and at the
-// ultraviolet ones l = -4..0. First index: 1 molecules, 2 molecules and
+// ultraviolet ones l = -9..0. First index: 1 molecules, 2 molecules and
 // aerosol, 3 aerosol alone.
 struct DoviDisc {
   OffsetArray2<float, 1, 3, first_wl_uv, 20> rho_atm;

@@ -46,27 +46,28 @@ double plane_albedo(double sun, double wl, double g, Precision precision) {
 }
 
 // A white ground under molecules sends back all it receives, from the
-// shortest wavelength the solvers compute (0.35 um), with the sun up to its
-// limit (a slant depth of 11: 86.7 degrees at 0.35 um); the directional
-// reflectance itself exceeds 1 in places (1.09 at sun 30, view 30). The
-// closed two-stream molecular transmittances of a standard run are high at
-// a slant path (1.4 % over the white ground at sun 75 and 0.35 um, 4.4 % at
-// 86.5): there the precise numerics, whose transmittances the solver gives.
+// shortest wavelength a band may reach at sea level (0.2675 um, a molecular
+// depth of 2) through the ultraviolet wavelengths the solvers add below
+// 0.35 um and between them, with the sun up to its limit (a slant depth of
+// 11: 86.7 degrees at 0.35 um, 5.2 times the depth at 0.55 um); the
+// directional reflectance itself exceeds 1 in places (1.09 at sun 30, view
+// 30). Before the ultraviolet wavelengths the plane albedo was 1.59 at
+// 0.27 um and 1.19 at 0.30; before the closed molecular transmittances gave
+// way to the solved ones along slant paths, 1.014 at sun 75 and 1.044 at
+// 86.5 (0.35 um).
 TEST(EnergyLimits, WhiteGroundUnderMoleculesReflectsWhatItReceives) {
   struct Case {
     double sun, wl;
     Precision precision;
   };
-  for (const Case& c : {Case{30, 0.2675, Precision::standard}, Case{30, 0.28, Precision::standard},
-                        Case{30, 0.30, Precision::standard}, Case{60, 0.30, Precision::standard},
-                        Case{30, 0.32, Precision::standard}, Case{30, 0.34, Precision::standard},
-                        Case{30, 0.3475, Precision::standard},
-                        Case{30, 0.35, Precision::standard}, Case{30, 0.55, Precision::standard},
-                        Case{86.5, 0.55, Precision::standard}, Case{86.5, 0.35, Precision::precise},
-                        Case{89, 0.35, Precision::precise}}) {
-    const double a = plane_albedo(c.sun, c.wl, 1.0, c.precision);
-    std::printf("sun %g wl %g albedo %.5f\n", c.sun, c.wl, a);
-    EXPECT_NEAR(a, 1.0, 0.01)
+  for (const Case& c : {Case{30, 0.2675, Precision::standard}, Case{30, 0.285, Precision::standard},
+                        Case{60, 0.30, Precision::standard}, Case{30, 0.335, Precision::standard},
+                        Case{30, 0.3475, Precision::standard}, Case{30, 0.35, Precision::standard},
+                        Case{75, 0.35, Precision::standard}, Case{80, 0.35, Precision::standard},
+                        Case{86.5, 0.35, Precision::standard}, Case{30, 0.55, Precision::standard},
+                        Case{86.5, 0.55, Precision::standard}, Case{30, 0.2675, Precision::precise},
+                        Case{86.5, 0.35, Precision::precise}, Case{89, 0.35, Precision::precise}}) {
+    EXPECT_NEAR(plane_albedo(c.sun, c.wl, 1.0, c.precision), 1.0, 0.01)
         << "sun " << c.sun << ", " << c.wl << " um";
   }
 }

@@ -32,9 +32,9 @@ TEST(Discom, DiscreteWavelengthsBracketTheBand) {
            WavelengthChoice{0.55f, 0.55f, {7, 8, 9}},  // one wavelength on a node
            WavelengthChoice{0.56f, 0.56f, {8, 9}},     // between two nodes
            WavelengthChoice{0.5f, 0.6f, {6, 7, 8, 9, 10}},
-           // Below 0.35 um the ultraviolet wavelengths -4..0 (0.25 .. 0.33 um)
-           WavelengthChoice{0.25f, 0.3f, {-4, -3, -2, -1}},
-           WavelengthChoice{0.3f, 0.3f, {-2, -1}},
+           // Below 0.35 um the ultraviolet wavelengths -9..0 (0.25 .. 0.34 um)
+           WavelengthChoice{0.25f, 0.3f, {-9, -8, -7, -6, -5, -4, -3}},
+           WavelengthChoice{0.305f, 0.305f, {-4, -3}},
            WavelengthChoice{0.34f, 0.36f, {0, 1, 2}},
            WavelengthChoice{0.35f, 0.35f, {1, 2}},    // the first node
            WavelengthChoice{0.349f, 0.349f, {1, 2}},  // on the step of the first node
@@ -188,7 +188,7 @@ TEST(Discom, GroundLevelSensorHasNoPathReflectance) {
   f.run({0, 1, 1, 0.6f, 0.85f, 0.3f, 0.0f, 0.0f, 1.0f, 0.0f, 1});
   const DoviDisc& d = f.disc;
   EXPECT_EQ(d.first_l, first_wl_uv);
-  for (int l = first_wl_uv; l <= -1; ++l) {
+  for (int l = first_wl_uv; l <= -3; ++l) {
     ASSERT_TRUE(f.computed(l));
     EXPECT_EQ(d.ray_od_plane(l), 0.0f);
     for (int c = 1; c <= 3; ++c) {
@@ -200,14 +200,14 @@ TEST(Discom, GroundLevelSensorHasNoPathReflectance) {
       EXPECT_GT(d.tdif_down(c, l), 0.0f);
     }
   }
-  EXPECT_FALSE(f.computed(0));
+  EXPECT_FALSE(f.computed(-2));
   EXPECT_FALSE(f.computed(1));
   // The profile gained its aerosol-free top layer and holds the depths of the
   // last wavelength computed (0.31 um, where the aerosol's extinction is the
   // power law of its values at 0.35 and 0.4 um).
   ASSERT_EQ(f.prof.n_aer_layers, 3);
   EXPECT_EQ(f.prof.aer_alt(0), 300.0f);
-  const float ext = aerosol_optics(f.disc, *f.aerosol.aer, -1).ext;
+  const float ext = aerosol_optics(f.disc, *f.aerosol.aer, -3).ext;
   EXPECT_GT(ext, f.aerosol.aer->aer_ext(1));
   EXPECT_EQ(f.prof.aer_od(1), 0.0f);
   EXPECT_EQ(f.prof.aer_od(2), ext * 0.1f);

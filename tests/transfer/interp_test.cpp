@@ -119,11 +119,11 @@ TEST(Interp, UltravioletWavelengthsContinueTheSetBelow035um) {
         << l;
     EXPECT_NEAR(r.ph_aer / PowerLawDisc::law(0.3f, 0.5f, wl), 1.0, 2e-5) << l;
   }
-  // Between 0.33 um and the first discrete wavelength: the law of the two.
-  const InterpResult r = p.at(0.34f);
+  // Between 0.34 um and the first discrete wavelength: the law of the two.
+  const InterpResult r = p.at(0.345f);
   const double k = std::log(static_cast<double>(d.rho_atm(1, 1)) / d.rho_atm(1, 0)) /
-                   std::log(0.35 / 0.33);
-  EXPECT_NEAR(r.rho_ray / (d.rho_atm(1, 0) * std::pow(0.34 / 0.33, k)), 1.0, 2e-5);
+                   std::log(0.35 / 0.34);
+  EXPECT_NEAR(r.rho_ray / (d.rho_atm(1, 0) * std::pow(0.345 / 0.34, k)), 1.0, 2e-5);
   // Without them (first_l 1), the first interval's law as before.
   d.first_l = 1;
   EXPECT_NEAR(p.at(0.29f).rho_ray / PowerLawDisc::law(0.02f, 2.0f, 0.29f), 1.0, 2e-5);

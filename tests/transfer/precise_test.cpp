@@ -210,11 +210,12 @@ TEST(PreciseNumerics, AerosolPathReflectanceMatchesAConvergedRun) {
   }
 }
 
-// Molecules of depth 0.36 (0.35 um) seen from space: the precise numerics
+// Molecules of depth 0.36 (0.4 um) seen from space: the precise numerics
 // take the transmittances and the spherical albedo from iso, within 0.02 %
-// of a run converged in directions and layers; the closed formulas of a
-// standard run are up to 2 % high in the total transmittance of a slant path
-// and 1.2 % low in the spherical albedo.
+// of a run converged in directions and layers. A standard run keeps the
+// closed formulas up to a slant depth of 1 and mixes in iso's totals beyond
+// (the closed total alone was 2 % high at a cosine of 0.2): within 0.8 %
+// at every cosine; its spherical albedo, csalbr at this depth, is 1.2 % low.
 TEST(PreciseNumerics, MolecularTransmittancesOfASatelliteMatchAConvergedRun) {
   TestRecords rec;
   TestGrid fine(49, 49, DirectionRule::half_range_gauss);
@@ -227,7 +228,7 @@ TEST(PreciseNumerics, MolecularTransmittancesOfASatelliteMatchAConvergedRun) {
         .ray;
   };
   double worst_closed_t = 0.0, worst_closed_s = 0.0;
-  for (float mu : {0.2f, 0.5f, 0.8f, 1.0f}) {
+  for (float mu : {0.1f, 0.2f, 0.3f, 0.36f, 0.5f, 0.8f, 1.0f}) {
     const Transmittances ref = molecular(fine, 400, precise_numerics.solver, mu);
     const Transmittances t =
         molecular(grid, precise_numerics.n_layers, precise_numerics.solver, mu);
@@ -242,8 +243,34 @@ TEST(PreciseNumerics, MolecularTransmittancesOfASatelliteMatchAConvergedRun) {
         std::fmax(worst_closed_t, (closed.t_dd + closed.t_df) / (ref.t_dd + ref.t_df) - 1.0);
     worst_closed_s = std::fmin(worst_closed_s, closed.s / ref.s - 1.0);
   }
-  EXPECT_GT(worst_closed_t, 0.015);
+  EXPECT_LT(worst_closed_t, 0.008);
   EXPECT_LT(worst_closed_s, -0.01);
+}
+
+// The standard run's molecular total transmittance goes from the closed
+// formula to iso's between slant depths 1 and 1.5 without a step: across
+// cosines 0.2 .. 0.42 (slant depths 1.8 .. 0.86 at a depth of 0.36) each
+// value lies on the line through its neighbours 0.002 apart (a step of the
+// 0.7 % between the two at a slant depth of 1 would stand 0.002 off it;
+// the kinks where the mixing begins and ends, 1e-4).
+TEST(PreciseNumerics, StandardMolecularTransmittanceIsContinuousInTheAngle) {
+  TestRecords rec;
+  TestGrid grid;
+  const float tau = 0.36f;
+  auto total = [&](float mu) {
+    const Transmittances t = scatra(0, 0.0f, 0.0f, tau, tau, 0.0f, 1000.0f,
+                                    standard_numerics.n_layers, slots(grid), mu, mu,
+                                    rec.records(standard_numerics.solver))
+                                 .ray;
+    return static_cast<double>(t.t_dd) + t.t_df;
+  };
+  double worst = 0.0;
+  for (int i = 1; i < 110; ++i) {
+    const float mu = 0.2f + 0.002f * static_cast<float>(i);
+    const double mid = 0.5 * (total(mu - 0.002f) + total(mu + 0.002f));
+    worst = std::fmax(worst, std::fabs(total(mu) - mid));
+  }
+  EXPECT_LT(worst, 4e-4);  // the kinks where the mixing begins and ends: 1e-4
 }
 
 TEST(PreciseNumerics, ResamplingTheSkyKeepsPolynomialsOfTheFineGrid) {
