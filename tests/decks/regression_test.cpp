@@ -464,14 +464,21 @@ const DeckCase kDecks[] = {
       "(record 8 (user filter function) read its values from deck lines 10 to 11: given fewer "
       "values than it needs, it takes those of the records after it)"},
      nothing},
-    // Below 0.35 um the functions are extrapolated from 0.35 and 0.4 um while
-    // the molecular depth grows as wl^-4: at 0.25 um (2.57) a white ground
-    // under molecules gave an apparent reflectance of 2.97.
+    // Below 0.35 um the molecular depth grows as wl^-4: at 0.25 um (2.69) a
+    // white ground under molecules gave an apparent reflectance of 2.97 with
+    // the functions extrapolated from 0.35 and 0.4 um.
     {"ultraviolet_white_ground_0_25_um",
      nothing,
      2,
      {"record 8 (wavelength)", "at 0.25 um would be 2.69", "must be at least 0.2675 um"},
      nothing},
+    // Within the limit, from the ultraviolet wavelengths 0.30 and 0.31 um:
+    // the plane albedo of that ground is 1.000 (it was 1.19); one view of it
+    // may exceed 1 (tests/main/energy_limits_test.cpp integrates them).
+    {"ultraviolet_white_ground_0_30_um", nothing, 0, {}, nothing},
+    // A sun at 80 degrees over a white ground at 0.35 um: a slant molecular
+    // depth of 3.6, where the closed transmittance formula alone was 5 % high.
+    {"low_sun_white_ground_0_35_um", nothing, 0, {}, nothing},
     // A sun at 89.5 degrees: slant depths of 47 and 39, where the solvers'
     // beam sends out tens of percent more light than it brings (a path
     // reflectance of 1217).
