@@ -11,7 +11,7 @@
 #include <string>
 
 #include "aerosol/aeroso.h"
-#include "aerosol/gauss.h"
+#include "util/gauss.h"
 #include "atmosphere/profiles.h"
 #include "transfer/discom.h"
 #include "transfer/interp.h"

@@ -12,7 +12,7 @@
 #include <memory>
 #include <sstream>
 
-#include "aerosol/gauss.h"
+#include "util/gauss.h"
 #include "transfer/layering.h"
 #include "transfer/os.h"
 #include "transfer/ospol.h"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "main/run_sequence.h"
+#include "api/run_sequence.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   dov::fuzz::start_harness(argc, argv);

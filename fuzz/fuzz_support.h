@@ -25,10 +25,10 @@
 #include <string>
 #include <system_error>
 
-#include "main/deck_reader.h"
-#include "main/run.h"
-#include "main/run_sequence.h"
-#include "main/work_bounds.h"
+#include "deck/deck_reader.h"
+#include "run/run.h"
+#include "api/run_sequence.h"
+#include "run/work_bounds.h"
 
 namespace dov::fuzz {
 

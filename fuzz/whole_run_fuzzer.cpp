@@ -1,6 +1,6 @@
 // libFuzzer harness of a whole run: any input, taken as a deck, runs through
 // simulate on one thread under the fuzzing work caps, and the result must have
-// every property of a sound run (tests/main/run_properties.h): a complete
+// every property of a sound run (tests/api/run_properties.h): a complete
 // report without NaN, Inf or asterisk-filled fields, transmittances and
 // spherical albedos in [0, 1], degrees of polarization in [0, 100]; or an
 // input error with exit status 2 and one line naming the record; or a stop or
@@ -10,7 +10,7 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "tests/main/run_properties.h"
+#include "tests/api/run_properties.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   dov::fuzz::start_harness(argc, argv);

@@ -38,7 +38,7 @@
 
 #include "aerosol/aer_records.h"
 #include "aerosol/aeroso.h"
-#include "aerosol/gauss.h"
+#include "util/gauss.h"
 #include "atmosphere/profiles.h"
 #include "transfer/dovi_polar.h"
 #include "transfer/grid_slots.h"

@@ -8,7 +8,7 @@
 #include "aerosol/mie.h"
 #include "aerosol/mie_file.h"
 #include "aerosol/phase_grid.h"
-#include "util/deck_tokenizer.h"
+#include "util/input_error.h"
 
 namespace dov {
 

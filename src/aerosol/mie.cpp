@@ -12,7 +12,7 @@
 #include "aerosol/exscphase.h"
 #include "aerosol/phase_grid.h"
 #include "util/constants.h"
-#include "util/deck_tokenizer.h"
+#include "util/input_error.h"
 #include "util/parallel.h"
 
 namespace dov {

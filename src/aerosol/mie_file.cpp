@@ -15,7 +15,8 @@
 #include <string_view>
 
 #include "util/constants.h"
-#include "util/deck_tokenizer.h"
+#include "util/free_format.h"
+#include "util/input_error.h"
 #include "util/report_format.h"
 
 namespace dov {

@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "aerosol/gauss.h"
+#include "util/gauss.h"
 
 namespace dov {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "atmosphere/altitude_cuts.h"
-#include "util/deck_tokenizer.h"
+#include "util/input_error.h"
 
 namespace dov {
 

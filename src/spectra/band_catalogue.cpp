@@ -6,7 +6,7 @@
 #include <string>
 
 #include "spectra/sensors.h"
-#include "util/deck_tokenizer.h"
+#include "util/input_error.h"
 
 namespace dov {
 

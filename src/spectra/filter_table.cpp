@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "util/deck_tokenizer.h"
+#include "util/input_error.h"
 
 namespace dov {
 

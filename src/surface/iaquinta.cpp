@@ -4,7 +4,7 @@
 #include <sstream>
 #include <string_view>
 
-#include "aerosol/gauss.h"
+#include "util/gauss.h"
 #include "surface/albedo_quadrature.h"
 #include "surface/brdf_table.h"
 #include "surface/iaquinta_canopy.h"

@@ -1,6 +1,6 @@
 #include "transfer/numerics.h"
 
-#include "aerosol/gauss.h"
+#include "util/gauss.h"
 #include "util/offset_array.h"
 
 namespace dov {

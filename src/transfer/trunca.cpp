@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "aerosol/gauss.h"
+#include "util/gauss.h"
 
 namespace dov {
 

@@ -7,7 +7,7 @@
 #include "aerosol/components.h"
 #include "aerosol/phase_grid.h"
 #include "aerosol_test_support.h"
-#include "util/deck_tokenizer.h"
+#include "deck/deck_tokenizer.h"
 
 namespace dov {
 namespace {

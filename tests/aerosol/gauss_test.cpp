@@ -1,4 +1,4 @@
-#include "aerosol/gauss.h"
+#include "util/gauss.h"
 
 #include <gtest/gtest.h>
 

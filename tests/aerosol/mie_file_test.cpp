@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "aerosol_test_support.h"
-#include "util/deck_tokenizer.h"
+#include "deck/deck_tokenizer.h"
 
 namespace dov {
 namespace {

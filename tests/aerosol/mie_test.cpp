@@ -7,7 +7,7 @@
 #include "aerosol/phase_grid.h"
 #include "aerosol_test_support.h"
 #include "dov_data/aerosol/refractive_indices.h"
-#include "util/deck_tokenizer.h"
+#include "deck/deck_tokenizer.h"
 
 namespace dov {
 namespace {

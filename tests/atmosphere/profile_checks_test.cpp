@@ -8,7 +8,7 @@
 
 #include "atmosphere/altitude_cuts.h"
 #include "atmosphere/profiles.h"
-#include "util/deck_tokenizer.h"
+#include "deck/deck_tokenizer.h"
 
 namespace dov {
 namespace {

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/main/schema_check.h"
+#include "tests/output/schema_check.h"
 
 namespace dov {
 namespace {
@@ -474,7 +474,7 @@ const DeckCase kDecks[] = {
      nothing},
     // Within the limit, from the ultraviolet wavelengths 0.30 and 0.31 um:
     // the plane albedo of that ground is 1.000 (it was 1.19); one view of it
-    // may exceed 1 (tests/main/energy_limits_test.cpp integrates them).
+    // may exceed 1 (tests/run/energy_limits_test.cpp integrates them).
     {"ultraviolet_white_ground_0_30_um", nothing, 0, {}, nothing},
     // A sun at 80 degrees over a white ground at 0.35 um: a slant molecular
     // depth of 3.6, where the closed transmittance formula alone was 5 % high.

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "spectra/sensors.h"
-#include "util/deck_tokenizer.h"
+#include "deck/deck_tokenizer.h"
 
 namespace dov {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "spectra/band_catalogue.h"
 #include "spectra/solar.h"
-#include "util/deck_tokenizer.h"
+#include "deck/deck_tokenizer.h"
 
 namespace dov {
 namespace {

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <vector>
 
-#include "aerosol/gauss.h"
-#include "main/run_sequence.h"
+#include "util/gauss.h"
+#include "scene/ground_coupling.h"
 #include "surface/albedo_quadrature.h"
 #include "surface/brdf_source.h"
 #include "tests/surface/brdf_test_support.h"

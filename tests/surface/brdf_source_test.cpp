@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "aerosol/gauss.h"
+#include "util/gauss.h"
 #include "surface/brdf_table.h"
 #include "surface/model_products.h"
 #include "tests/surface/brdf_test_support.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <sstream>
 
-#include "main/run.h"
+#include "run/run.h"
 #include "surface/brdf.h"
 
 namespace dov::testing {

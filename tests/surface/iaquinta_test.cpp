@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "aerosol/gauss.h"
+#include "util/gauss.h"
 #include "surface/iaquinta_canopy.h"
 #include "surface/model_products.h"
 #include "tests/surface/brdf_test_support.h"

@@ -7,7 +7,7 @@
 #include <tuple>
 #include <vector>
 
-#include "aerosol/gauss.h"
+#include "util/gauss.h"
 #include "spectra/ffu.h"
 #include "surface/model_products.h"
 #include "tests/surface/brdf_test_support.h"

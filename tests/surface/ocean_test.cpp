@@ -7,7 +7,7 @@
 #include <limits>
 #include <utility>
 
-#include "aerosol/gauss.h"
+#include "util/gauss.h"
 #include "surface/ocean_glint.h"
 #include "surface/ocean_water.h"
 #include "util/grids.h"

@@ -10,7 +10,7 @@
 
 #include "spectra/ffu.h"
 #include "tests/aerosol/aerosol_test_support.h"
-#include "tests/main/deck_test_support.h"
+#include "tests/api/deck_test_support.h"
 #include "transfer/discom.h"
 #include "transfer/interp.h"
 

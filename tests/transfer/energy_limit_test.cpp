@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "aerosol/gauss.h"
+#include "util/gauss.h"
 #include "tests/aerosol/aerosol_test_support.h"
 #include "tests/transfer/solver_test_support.h"
 #include "transfer/ospol.h"

@@ -8,7 +8,7 @@
 
 #include "atmosphere/profiles.h"
 #include "tests/aerosol/aerosol_test_support.h"
-#include "tests/main/deck_test_support.h"
+#include "tests/api/deck_test_support.h"
 #include "tests/transfer/solver_test_support.h"
 #include "transfer/discom.h"
 

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "aerosol/gauss.h"
+#include "util/gauss.h"
 #include "tests/transfer/solver_test_support.h"
 #include "transfer/csalbr.h"
 #include "transfer/iso.h"

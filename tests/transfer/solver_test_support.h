@@ -9,7 +9,7 @@
 #include <memory>
 #include <sstream>
 
-#include "aerosol/gauss.h"
+#include "util/gauss.h"
 #include "transfer/dovi_polar.h"
 #include "transfer/iso.h"
 #include "transfer/numerics.h"

@@ -1,4 +1,4 @@
-#include "util/deck_tokenizer.h"
+#include "deck/deck_tokenizer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,72 @@
+// The library entry: one deck text in, one structured result out.
+#include <sstream>
+#include <string>
+
+#include "dov/dov.h"
+#include "api/run_sequence.h"
+#include "run/work_bounds.h"
+
+namespace dov {
+
+namespace {
+
+// The unframed lines of a report: the messages of print_error and of the
+// models. Every other line is framed ("*" first), a rule, or blank.
+std::vector<std::string> message_lines(const std::string& report) {
+  std::vector<std::string> out;
+  std::size_t p = 0;
+  while (p < report.size()) {
+    std::size_t end = report.find('\n', p);
+    if (end == std::string::npos) end = report.size();
+    const std::string line = report.substr(p, end - p);
+    if (!line.empty() && line[0] != '*' && line.find_first_not_of(' ') != std::string::npos) {
+      out.push_back(line);
+    }
+    p = end + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+const char* status_name(Status s) {
+  switch (s) {
+    case Status::completed:
+      return "completed";
+    case Status::stopped:
+      return "stopped";
+    case Status::input_error:
+      return "input_error";
+    case Status::internal_error:
+      return "internal_error";
+    case Status::solver_divergence:
+      return "solver_divergence";
+  }
+  return "internal_error";
+}
+
+const char* precision_name(Precision p) { return p == Precision::precise ? "precise" : "standard"; }
+
+Result simulate(std::string_view deck, const Options& options) {
+  return simulate_bounded(deck, options, WorkBounds{});
+}
+
+Result simulate_bounded(std::string_view deck, const Options& options, const WorkBounds& bounds) {
+  std::istringstream in{std::string(deck)};
+  std::ostringstream report;
+  RunOutcome out =
+      execute_run(in, report, options.threads < 0 ? 1 : options.threads, options.precision, bounds);
+  Result r = std::move(out.result);
+  r.report = report.str();
+  // The deck's warnings first: the report does not hold them.
+  r.messages = std::move(out.warnings);
+  const std::vector<std::string> lines = message_lines(r.report);
+  if (r.status == Status::stopped && !lines.empty()) {
+    const std::string& last = lines.back();
+    r.message = last.substr(last.find_first_not_of(' '));
+  }
+  r.messages.insert(r.messages.end(), lines.begin(), lines.end());
+  return r;
+}
+
+}  // namespace dov

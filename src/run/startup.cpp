@@ -1,0 +1,43 @@
+#include <cmath>
+
+#include "util/gauss.h"
+#include "run/run.h"
+
+namespace dov {
+
+void startup(Run& run) {
+  run.numerics = numerics_of(run.precision);
+  run.dovi_ier = DoviIer{};
+  run.cfg.first_step = 1;
+  run.cfg.last_step = n_steps;
+  run.multorder.max_order = 20;
+  run.dovi_del = DoviDel{0.0279f, 0.056032f};
+  run.dovi_test.conv_eps = 1.0e-6f;
+
+  for (int k = 1; k <= 13; ++k) {
+    run.user_grid_az(k) = static_cast<float>(30 * (k - 1));
+    run.user_grid_az(k) = run.user_grid_az(k) * pi / 180.0f;
+  }
+  static constexpr float zenith_deg[10] = {85, 80, 70, 60, 50, 40, 30, 20, 10, 0};
+  for (int i = 1; i <= 10; ++i) {
+    run.user_grid_cos(i) = std::cos(zenith_deg[i - 1] * pi / 180.0f);
+  }
+
+  fill_direction_grid(run.numerics.directions, half_count, run.dir_grid, run.cos_weights);
+  if (const int h = run.numerics.disc_half_count; h != half_count) {
+    run.disc_dir_grid = DynOffsetArray<float>(-h, h);
+    run.disc_cos_weights = DynOffsetArray<float>(-h, h);
+    fill_direction_grid(run.numerics.directions, h, run.disc_dir_grid, run.disc_cos_weights);
+  }
+  gauss(0.0f, two_pi, run.az_grid, run.az_weights, az_count);
+
+  static constexpr float wl[20] = {0.35f, 0.4f,   0.412f, 0.443f, 0.47f,  0.488f, 0.515f,
+                                   0.55f, 0.59f,  0.633f, 0.67f,  0.694f, 0.76f,  0.86f,
+                                   1.24f, 1.536f, 1.65f,  1.95f,  2.25f,  3.75f};
+  for (int l = 1; l <= 20; ++l) run.dovi_disc.wl_disc(l) = wl[l - 1];
+
+  run.cfg.mie_file.assign(file_name_columns, ' ');
+  run.cfg.mie_file_base.assign(file_name_columns, ' ');
+}
+
+}  // namespace dov

@@ -1,0 +1,37 @@
+// A bidirectional ground coupled to its atmosphere: the sky radiance at the
+// ground, the BRDF products and the integrals that couple them, with the
+// checks that the ground is a surface.
+#pragma once
+
+#include "run/run.h"
+
+namespace dov {
+
+// The largest surface albedo of a bidirectional ground: a surface reflects at
+// most the light it receives, 1, with a margin for the rounding of the
+// albedo's quadrature (a BRDF of 1 everywhere).
+inline constexpr float max_surface_albedo = 1.0001f;
+// Hapke's model, whose H function (1 + 2 mu) / (1 + 2 sqrt(1 - om) mu) is an
+// approximation, within about 4 % of Chandrasekhar's: a conservative isotropic
+// surface (om 1, af 0, no hot spot), of albedo 1, gets 1.0136. An albedo up
+// to 1.015 is that approximation's own error and runs, with a warning in the
+// report; beyond, the surface would create light (a backscattering af, or a
+// hot-spot surge, on a surface of om near 1).
+inline constexpr float max_hapke_albedo = 1.015f;
+
+// A ground cannot reflect more polarized light than light: the user Q and U
+// of record 14 against the BRDF in the observation direction (the deck
+// reader checks a Lambertian ground against its reflectance).
+void check_bidirectional_polarization(const Run& run);
+
+// The sky radiance at the ground at the equivalent wavelength, for the sun
+// (sky_sun) and, unless the sensor is at ground level, for the reciprocal
+// beam from the view direction (sky_view); the BRDF products of the ground;
+// the integrals coupling the two; the per-step ground terms of the loop.
+// With a finer grid for the atmospheric functions (precise numerics) the sky
+// is computed on it, whose directions integrate the forward peak of the
+// aerosol that the run grid's 24 half-range directions cannot (up to 3 % in
+// the coupling ratios), and read at the run grid's cosines.
+void couple_bidirectional_ground(Run& run);
+
+}  // namespace dov
