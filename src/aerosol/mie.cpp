@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -167,7 +166,7 @@ MieIntegrals mie(int aer_model, const WlArray& wl_disc, DoviCoef& coef, DoviAerb
     } while (r < in.r_max);
 
     struct WavelengthSum {
-      std::ostringstream messages;
+      Report messages;  // held until the wavelengths are taken in order
       std::exception_ptr failure;
       std::size_t failed_at = 0;  // the radius index of the failure
     };
@@ -175,7 +174,7 @@ MieIntegrals mie(int aer_model, const WlArray& wl_disc, DoviCoef& coef, DoviAerb
     parallel_for(n_wl_disc, resolve_threads(threads), [&](int t) {
       const int l = t + 1;
       WavelengthSum& w = sums[static_cast<std::size_t>(t)];
-      Report task_report(w.messages);
+      Report& task_report = w.messages;
       MieSeries series;
       PhaseValues p_i, p_q, p_u;
       for (std::size_t k = 0; k < radii.size(); ++k) {
@@ -206,7 +205,7 @@ MieIntegrals mie(int aer_model, const WlArray& wl_disc, DoviCoef& coef, DoviAerb
       if (w.failure && (!first || w.failed_at < first->failed_at)) first = &w;
     }
     if (first) {
-      report.stream() << first->messages.str();
+      report.append(first->messages);
       std::rethrow_exception(first->failure);
     }
   }

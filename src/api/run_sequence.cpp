@@ -17,10 +17,10 @@
 #include "atmosphere/altitude_cuts.h"
 #include "atmosphere/profile_checks.h"
 #include "atmosphere/profiles.h"
+#include "deck/deck_reader.h"
 #include "geometry/derived_geometry.h"
 #include "geometry/satellite_geometry.h"
 #include "geometry/sun_distance.h"
-#include "deck/deck_reader.h"
 #include "output/report.h"
 #include "output/result_builder.h"
 #include "run/prepare.h"
@@ -227,10 +227,20 @@ void run_stages(Run& run, DeckReader& reader, std::ostream& report, RunOutcome& 
     write_conditions(run);
     res.conditions = conditions_of(run);
     check_written(report);
-    const BandResults results = spectral_loop(run);
+    StepTable steps;
+    BandResults results;
+    try {
+      results = spectral_loop(run, steps);
+    } catch (...) {
+      // A model stopped the run in the loop: the report ends with the steps
+      // done and the lines of the step it stopped in.
+      write_step_table(run, steps);
+      throw;
+    }
+    write_step_table(run, steps);
     write_results(run, results);
     res.results = results_of(run, results);
-    res.steps = steps_of(results);
+    res.steps = steps_of(steps);
     check_written(report);
     if (run.cfg.corr_flag == 1) {
       if (correction_possible(results)) {
@@ -296,9 +306,10 @@ void run_stages(Run& run, DeckReader& reader, std::ostream& report, RunOutcome& 
 RunOutcome execute_run(std::istream& deck, std::ostream& report, int threads, Precision precision,
                        const WorkBounds& bounds) {
   RunOutcome out;
+  std::unique_ptr<Run> run;
   try {
     // The run's records are large (phase tables): keep them off the stack.
-    auto run = std::make_unique<Run>(report);
+    run = std::make_unique<Run>(report);
     run->threads = threads;
     run->precision = precision;
     run->bounds = bounds;
@@ -310,6 +321,7 @@ RunOutcome execute_run(std::istream& deck, std::ostream& report, int threads, Pr
     fail_with(out, Status::internal_error, exit_internal_error,
               std::string("internal error: ") + e.what());
   }
+  if (run) out.messages = run->report.messages();
   errno = 0;
   report.flush();
   if (!report) {

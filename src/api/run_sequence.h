@@ -29,6 +29,8 @@ struct RunOutcome {
   // Warnings about the deck ("warning: deck line N: ..."), which the report
   // does not hold.
   std::vector<std::string> warnings;
+  // The report's messages (its unframed lines), in the order written.
+  std::vector<std::string> messages;
   bool write_failed = false;
   int write_errno = 0;  // errno when the final flush failed, else 0
 };

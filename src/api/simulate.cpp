@@ -2,32 +2,11 @@
 #include <sstream>
 #include <string>
 
-#include "dov/dov.h"
 #include "api/run_sequence.h"
+#include "dov/dov.h"
 #include "run/work_bounds.h"
 
 namespace dov {
-
-namespace {
-
-// The unframed lines of a report: the messages of print_error and of the
-// models. Every other line is framed ("*" first), a rule, or blank.
-std::vector<std::string> message_lines(const std::string& report) {
-  std::vector<std::string> out;
-  std::size_t p = 0;
-  while (p < report.size()) {
-    std::size_t end = report.find('\n', p);
-    if (end == std::string::npos) end = report.size();
-    const std::string line = report.substr(p, end - p);
-    if (!line.empty() && line[0] != '*' && line.find_first_not_of(' ') != std::string::npos) {
-      out.push_back(line);
-    }
-    p = end + 1;
-  }
-  return out;
-}
-
-}  // namespace
 
 const char* status_name(Status s) {
   switch (s) {
@@ -60,7 +39,8 @@ Result simulate_bounded(std::string_view deck, const Options& options, const Wor
   r.report = report.str();
   // The deck's warnings first: the report does not hold them.
   r.messages = std::move(out.warnings);
-  const std::vector<std::string> lines = message_lines(r.report);
+  // Then the report's messages, as the run wrote them; a stop ends on its message.
+  const std::vector<std::string>& lines = out.messages;
   if (r.status == Status::stopped && !lines.empty()) {
     const std::string& last = lines.back();
     r.message = last.substr(last.find_first_not_of(' '));

@@ -523,6 +523,8 @@ void table_row(Report& out, const char* label, const RayAerTot& v, int d = 5) {
 
 }  // namespace
 
+namespace {
+
 void write_step_header(Run& run) {
   Report& out = run.report;
   out.line().text("*").x(1).text("wave   total  total  total  total  atm.   ").text("swl    step   sbor   dsol   toar ").tab(79).text("*");
@@ -539,6 +541,18 @@ void write_step_line(Run& run, const StepRow& s) {
   line.f_fit(6, 1, s.swl).x(1);
   for (float v : {s.r_target, s.sbor, s.sun_factor, s.toa_refl}) line.f_fit(6, 4, v).x(1);
   line.tab(79).text("*");
+}
+
+}  // namespace
+
+void write_step_table(Run& run, const StepTable& steps) {
+  if (run.cfg.band_code != -2) return;
+  write_step_header(run);
+  for (std::size_t k = 0; k < steps.rows.size(); ++k) {
+    run.report.append(steps.before_row[k]);
+    write_step_line(run, steps.rows[k]);
+  }
+  run.report.append(steps.pending);
 }
 
 // The signal grows with the BRDF in the observation direction, which has no

@@ -40,13 +40,14 @@ int band_name_row(int band_code);
 namespace dov {
 
 struct BandResults;
-struct StepRow;
+struct StepTable;
+
+// The step-by-step table of band code -2 (nothing for other codes), right
+// after the conditions: its header, then each row after the lines the models
+// wrote in its step; last the lines of a step the run stopped in.
+void write_step_table(Run& run, const StepTable& steps);
 
 // The band-integrated results, after the spectral loop.
 void write_results(Run& run, const BandResults& r);
-
-// The header of the step-by-step table (band code -2) and one of its lines.
-void write_step_header(Run& run);
-void write_step_line(Run& run, const StepRow& row);
 
 }  // namespace dov

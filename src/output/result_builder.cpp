@@ -421,10 +421,10 @@ Results results_of(const Run& run, const BandResults& r) {
   return o;
 }
 
-std::vector<Step> steps_of(const BandResults& r) {
+std::vector<Step> steps_of(const StepTable& t) {
   std::vector<Step> out;
-  out.reserve(r.steps.size());
-  for (const StepRow& s : r.steps) {
+  out.reserve(t.rows.size());
+  for (const StepRow& s : t.rows) {
     out.push_back({exact(s.wl), exact(s.tg_total), exact(s.t_down), exact(s.t_up), exact(s.s_alb),
                    exact(s.r_atm), exact(s.swl), exact(s.r_target), exact(s.sbor),
                    exact(s.sun_factor), exact(s.toa_refl)});

@@ -22,7 +22,7 @@ double exact(float v);
 Conditions conditions_of(Run& run);
 
 Results results_of(const Run& run, const BandResults& r);
-std::vector<Step> steps_of(const BandResults& r);
+std::vector<Step> steps_of(const StepTable& t);
 CorrectionResult correction_of(const Correction& c);
 
 // An input error message "input error in record <id> (<name>) at deck line

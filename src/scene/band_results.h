@@ -3,12 +3,24 @@
 
 #include <vector>
 
+#include "util/report_format.h"
+
 namespace dov {
 
 // One line of the step table of band code -2.
 struct StepRow {
   float wl = 0, tg_total = 0, t_down = 0, t_up = 0, s_alb = 0, r_atm = 0, swl = 0, r_target = 0,
         sbor = 0, sun_factor = 0, toa_refl = 0;
+};
+
+// The step table of band code -2 as the spectral loop builds it, for the
+// report to write afterwards: its rows, and the lines the models wrote while
+// the loop ran (a gas or solar table warning), each held before the row of
+// its step so that the report keeps the order they came in.
+struct StepTable {
+  std::vector<StepRow> rows;
+  std::vector<Report> before_row;  // the lines of the step of rows[k]
+  Report pending;                  // the lines of a step the run stopped in
 };
 
 // Downward, upward and total (sun-ground-sensor) transmittances of one gas.
@@ -49,8 +61,6 @@ struct BandResults {
 
   RayAerTot s_alb, tau, tau_plane, rho, q, u, pol, pol_degree, pol_dir, ph, qph, uph, primary_pol,
       ssa;
-
-  std::vector<StepRow> steps;  // band code -2 only
 };
 
 }  // namespace dov

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "atmosphere/gas_absorption.h"
-#include "output/report.h"
 #include "run/run.h"
 #include "spectra/solar.h"
 #include "surface/polarization.h"
@@ -59,7 +58,7 @@ GasAbsorption gas_absorption(const Run& run) {
 
 }  // namespace
 
-BandResults spectral_loop(Run& run) {
+BandResults spectral_loop(Run& run, StepTable& steps) {
   const RunConfig& c = run.cfg;
   const RunDerived& d = run.derived;
   const float mu_s = d.mu_s, mu_v = d.mu_v;
@@ -69,8 +68,7 @@ BandResults spectral_loop(Run& run) {
   float filter_integral = 0.0f, solar_integral = 0.0f;
   constexpr int o2 = static_cast<int>(Gas::oxygen);
 
-  std::vector<StepRow> steps;
-  if (c.band_code == -2) write_step_header(run);
+  steps = StepTable();
   const float model_rop = surface_rop(c);
 
   for (int l = c.first_step; l <= c.last_step; ++l) {
@@ -82,10 +80,12 @@ BandResults spectral_loop(Run& run) {
     const float r_target = run.target_refl(l);
     const float r_env = run.env_refl(l);
     const float wl = wavelength_of_step(l);
+    // The step table's lines come after the loop: the models' lines of a
+    // step wait with it.
+    Report& messages = c.band_code == -2 ? steps.pending : run.report;
     const float t_h2o_half =
-        gas.transmittances(wl, WaterContent::half, run.dovi_ier, run.report)[Gas::water_vapour]
-            .total;
-    GasTransmittances t = gas.transmittances(wl, WaterContent::full, run.dovi_ier, run.report);
+        gas.transmittances(wl, WaterContent::half, run.dovi_ier, messages)[Gas::water_vapour].total;
+    GasTransmittances t = gas.transmittances(wl, WaterContent::full, run.dovi_ier, messages);
     for (int g = 0; g < n_gases; ++g) {
       if (g == o2) continue;  // the oxygen transmittances are never flushed
       for (float* v : {&t.gas[g].down, &t.gas[g].up, &t.gas[g].total}) {
@@ -93,7 +93,7 @@ BandResults spectral_loop(Run& run) {
       }
     }
 
-    const float swl = solirr(wl, run.report) * d.sun_distance_factor;
+    const float swl = solirr(wl, messages) * d.sun_distance_factor;
     const float coef = swl * (sbor * step);
     const InterpResult ip =
         interp(c.aer_model, c.sensor_code, wl, c.aod550, c.aod550_plane, d.cos_scatter, mu_s, mu_v,
@@ -161,8 +161,9 @@ BandResults spectral_loop(Run& run) {
                         swl,       r_target,
                         sbor,      d.sun_distance_factor,
                         toa_mixed};
-      write_step_line(run, row);
-      steps.push_back(row);
+      steps.rows.push_back(row);
+      steps.before_row.push_back(std::move(steps.pending));
+      steps.pending = Report();
     }
 
     // Polarization.
@@ -275,7 +276,6 @@ BandResults spectral_loop(Run& run) {
   // Band averages.
   const float si = solar_integral, fi = filter_integral;
   BandResults r;
-  r.steps = std::move(steps);
   r.filter_integral = fi;
   r.solar_integral = si;
   r.toa_refl = cs.toa_mixed / si;

@@ -8,8 +8,9 @@ namespace dov {
 
 struct Run;
 
-// Runs the loop over first_step..last_step (writing the step table for band
-// code -2) and returns the band results.
-BandResults spectral_loop(Run& run);
+// Runs the loop over first_step..last_step and returns the band results. For
+// band code -2 it fills `steps` (empty otherwise), also when a model stops
+// the run in the loop; the report writes it (write_step_table).
+BandResults spectral_loop(Run& run, StepTable& steps);
 
 }  // namespace dov

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <exception>
 #include <memory>
-#include <sstream>
 #include <vector>
 
 #include "transfer/atmref.h"
@@ -213,7 +212,6 @@ struct Task {
 struct TaskState {
   TaskState(int hc, int n_az, const DoviIer& ier0, const AeroProf& prof0, const GridRef& dir0)
       : ier(ier0),
-        report(messages),
         prof(prof0),
         dir_grid(-hc, hc),
         i_work(-hc, hc, 1, n_az),
@@ -222,8 +220,7 @@ struct TaskState {
     for (int j = -hc; j <= hc; ++j) dir_grid(j) = dir0(j);
   }
   DoviIer ier;
-  std::ostringstream messages;
-  Report report;
+  Report report;  // held until the results are taken in wavelength order
   AeroProf prof;
   DynOffsetArray<float> dir_grid;
   DynOffsetArray2<float> i_work, q_work, u_work;
@@ -367,7 +364,7 @@ WlFlags discom(const DiscomInputs& in, int n_layers, const SolverGridSlots& grid
     for (int k = 0; k < 4; ++k) {
       const TaskState* st = state(s, static_cast<TaskKind>(k));
       if (!st) continue;
-      rec.report.stream() << st->messages.str();
+      rec.report.append(st->report);
       if (aer_profile_extended(st->prof) && !aer_profile_extended(entry_prof)) extended = true;
     }
     store_depths(s.l, s.depths, disc);

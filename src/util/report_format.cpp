@@ -124,6 +124,28 @@ ReportLine& ReportLine::rep(int n, std::string_view s) {
   return *this;
 }
 
-void Report::write_line(std::string_view s) { *os_ << s << '\n'; }
+void Report::write_line(std::string_view s) {
+  if (os_) {
+    *os_ << s << '\n';
+  } else {
+    held_.emplace_back(s);
+  }
+  // A line with a line break in it is as many lines of the report.
+  std::size_t p = 0;
+  while (p <= s.size()) {
+    std::size_t end = s.find('\n', p);
+    if (end == std::string_view::npos) end = s.size();
+    const std::string_view piece = s.substr(p, end - p);
+    if (!piece.empty() && piece[0] != '*' &&
+        piece.find_first_not_of(' ') != std::string_view::npos) {
+      messages_.emplace_back(piece);
+    }
+    p = end + 1;
+  }
+}
+
+void Report::append(const Report& held) {
+  for (const std::string& s : held.held_) write_line(s);
+}
 
 }  // namespace dov

@@ -12,6 +12,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace dov {
 
@@ -61,12 +62,22 @@ class ReportLine {
 };
 
 // The report stream. Every report line and every error line goes through it.
+// It keeps the run's messages as they are written: the unframed lines (those
+// of print_error and of the models); every other line is framed ("*" first),
+// a rule, or blank.
 class Report {
  public:
   explicit Report(std::ostream& os) : os_(&os) {}
+  // A report held in memory (a parallel task's), whose lines another report
+  // writes later, in order, with append().
+  Report() = default;
   ReportLine line() { return ReportLine(this); }
   void write_line(std::string_view s);
-  std::ostream& stream() { return *os_; }
+  // Writes the lines `held` has held, as lines of this report.
+  void append(const Report& held);
+
+  // The messages written so far, in order.
+  const std::vector<std::string>& messages() const { return messages_; }
 
   // Frequent framed lines.
   void framed_empty() { line().text("*").tab(79).text("*"); }
@@ -74,7 +85,9 @@ class Report {
   void empty() { write_line(""); }
 
  private:
-  std::ostream* os_;
+  std::ostream* os_ = nullptr;
+  std::vector<std::string> held_;  // the lines of a report without a stream
+  std::vector<std::string> messages_;
 };
 
 }  // namespace dov

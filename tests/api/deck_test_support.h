@@ -8,10 +8,10 @@
 #include <sstream>
 #include <string>
 
-#include "scene/band_results.h"
+#include "api/run_sequence.h"
 #include "deck/deck_reader.h"
 #include "run/run.h"
-#include "api/run_sequence.h"
+#include "scene/band_results.h"
 #include "scene/spectral_loop.h"
 
 namespace dov::testing {
@@ -111,12 +111,13 @@ namespace dov::testing {
 struct BandRun {
   std::unique_ptr<ReadResult> read;
   BandResults results;
+  StepTable steps;
 };
 
 inline BandRun band_run(const std::string& text) {
   BandRun b;
   b.read = read_deck(text, true);
-  if (b.read->error.empty() && b.read->completed) b.results = spectral_loop(*b.read->run);
+  if (b.read->error.empty() && b.read->completed) b.results = spectral_loop(*b.read->run, b.steps);
   return b;
 }
 
