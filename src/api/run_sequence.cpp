@@ -23,6 +23,7 @@
 #include "geometry/sun_distance.h"
 #include "output/report.h"
 #include "output/result_builder.h"
+#include "output/scene_names.h"
 #include "run/prepare.h"
 #include "run/run.h"
 #include "scene/correction.h"
@@ -224,8 +225,9 @@ void run_stages(Run& run, DeckReader& reader, std::ostream& report, RunOutcome& 
       res.status = Status::stopped;
       return;
     }
-    write_conditions(run);
-    res.conditions = conditions_of(run);
+    const SceneNames names = scene_names(run);
+    write_conditions(run, names);
+    res.conditions = conditions_of(run, names);
     check_written(report);
     StepTable steps;
     BandResults results;

@@ -4,8 +4,9 @@
 #include <string>
 
 #include "atmosphere/profiles.h"
-#include "scene/band_results.h"
+#include "output/scene_names.h"
 #include "run/run.h"
+#include "scene/band_results.h"
 #include "scene/ground_coupling.h"
 #include "spectra/band_catalogue.h"
 #include "spectra/solar.h"
@@ -17,32 +18,12 @@ namespace dov {
 
 namespace {
 
-std::string padded(std::string s, std::size_t n) {
-  s.resize(n, ' ');
-  return s;
-}
-
 std::string until_blank(const std::string& s) {
   return s.substr(0, static_cast<std::size_t>(name_length(s)));
 }
 
-const char* const ground_labels[8] = {
-    " user defined spectral reflectance     ", " monochromatic reflectance ",
-    " constant reflectance over the spectra ", " spectral vegetation ground reflectance",
-    " spectral clear water reflectance      ", " spectral dry sand ground reflectance  ",
-    " spectral lake water reflectance       ", " spectral volcanic debris reflectance  ",
-};
-
-// The label row (1-based) of a ground reflectance code.
-int label_row(int code, int band_code) {
-  if (code >= 1 && code <= 5) return code + 3;
-  if (code == -1) return 1;
-  return band_code == -1 ? 2 : 3;
-}
-
-void reflectance_line(Run& run, int code, const SpectralArray& refl) {
-  const int row = label_row(code, run.cfg.band_code);
-  run.report.line().text("*").x(12).text(ground_labels[row - 1]).f_fit(6, 3, band_average(run, refl)).tab(79).text("*");
+void reflectance_line(Run& run, const SceneName& label, const SpectralArray& refl) {
+  run.report.line().text("*").x(12).text(label.report).f_fit(6, 3, band_average(run, refl)).tab(79).text("*");
 }
 
 void title_pair(Report& out, int column, const char* a, const char* b) {
@@ -50,7 +31,7 @@ void title_pair(Report& out, int column, const char* a, const char* b) {
   out.line().text("*").x(column).text(b).tab(79).text("*");
 }
 
-void write_geometry(Run& run) {
+void write_geometry(Run& run, const SceneNames& names) {
   Report& out = run.report;
   const RunConfig& c = run.cfg;
   const RunDerived& d = run.derived;
@@ -61,7 +42,7 @@ void write_geometry(Run& run) {
   }
   out.framed_empty();
   title_pair(out, 22, " geometrical conditions identity  ", " -------------------------------  ");
-  const std::string title = observation_title(c.geom_code);
+  const std::string& title = names.observation.report;
   if (!title.empty()) out.line().text("*").x(22).text(title).tab(79).text("*");
   if (c.geom_code == 0) {
     out.framed_empty();
@@ -75,17 +56,17 @@ void write_geometry(Run& run) {
   out.line().text("*").x(2).text(" scattering angle:    ").f(6, 2, d.scatter_angle).text(" deg ").text(" azimuthal angle difference: ").f(6, 2, printable_azimuth(d.rel_azimuth_deg)).text(" deg ").tab(79).text("*");
 }
 
-void write_atmosphere(Run& run) {
+void write_atmosphere(Run& run, const SceneNames& names) {
   Report& out = run.report;
   const RunConfig& c = run.cfg;
   out.framed_empty();
   title_pair(out, 22, " atmospheric model description ", " ----------------------------- ");
   if (c.atm_model >= 0 && c.atm_model <= 6) {
     out.line().text("*").x(10).text(" atmospheric model identity : ").tab(79).text("*");
-    out.line().text("*").x(15).a(51, atmid[c.atm_model]).tab(79).text("*");
+    out.line().text("*").x(15).a(51, names.atmosphere.report).tab(79).text("*");
   } else if (c.atm_model == 7) {
     out.line().text("*").text(" atmospheric model identity : ").tab(79).text("*");
-    out.line().text("*").x(12).text(" user defined atmospheric model  ").tab(79).text("*");
+    out.line().text("*").x(12).text(names.atmosphere.report).tab(79).text("*");
     out.line().text("*").x(12).text("*altitude  ").text("*pressure  ").text("*temp.     ").text("*h2o dens. ").text("*o3 dens.  ").tab(79).text("*");
     const DoviAtm& a = run.dovi_atm;
     for (int k = 1; k <= n_levels; ++k) {
@@ -98,13 +79,13 @@ void write_atmosphere(Run& run) {
   }
 }
 
-void write_aerosol(Run& run) {
+void write_aerosol(Run& run, const SceneNames& names) {
   Report& out = run.report;
   const RunConfig& c = run.cfg;
   const MieIn& m = run.mie_in;
   out.line().text("*").x(10).text(" aerosols type identity :").tab(79).text("*");
   if (c.aer_model == 0) {
-    out.line().text("*").x(15).text("no aerosols computed").tab(79).text("*");
+    out.line().text("*").x(15).text(names.aerosol.report).tab(79).text("*");
     return;
   }
   const bool profile = c.aer_profile_flag != 0;
@@ -112,7 +93,7 @@ void write_aerosol(Run& run) {
     out.line().text("*").x(11).text("  user-defined aerosol profile:").i(2, c.deck_aer_layers).text(" layers").tab(79).text("*");
     out.line().text("*").x(13).text(" Layer   Height(km)   Opt. thick.(at 0.55 mkm)").x(3).text("  Model").tab(79).text("*");
     for (int i = 1; i <= c.deck_aer_layers; ++i) {
-      out.line().text("*").x(15).i(2, i).x(1).f_fit(10, 1, c.deck_layer_thickness(i)).x(13).f_fit(5, 3, c.deck_layer_od55(i)).x(15).a(15, aerosol_name(c.aer_model, true)).tab(79).text("*");
+      out.line().text("*").x(15).i(2, i).x(1).f_fit(10, 1, c.deck_layer_thickness(i)).x(13).f_fit(5, 3, c.deck_layer_od55(i)).x(15).a(15, names.aerosol_layer.report).tab(79).text("*");
     }
   } else {
     switch (c.aer_model) {
@@ -123,7 +104,7 @@ void write_aerosol(Run& run) {
       case 6:
       case 7:
       case 11:
-        out.line().text("*").x(15).a(30, aerosol_name(c.aer_model, false)).tab(79).text("*");
+        out.line().text("*").x(15).a(30, names.aerosol.report).tab(79).text("*");
         break;
       default:
         break;
@@ -176,14 +157,13 @@ void write_aerosol(Run& run) {
   }
 }
 
-void write_spectrum(Run& run) {
+void write_spectrum(Run& run, const SceneNames& names) {
   Report& out = run.report;
   const RunConfig& c = run.cfg;
   out.framed_empty();
   title_pair(out, 22, " spectral condition  ", " ------------------  ");
   if (c.band_code == -2 || c.band_code >= 0) {
-    const int row = band_name_row(c.band_code);
-    out.line().text("*").x(10).a(17, nsat(row)).tab(79).text("*");
+    out.line().text("*").x(10).a(17, names.band.report).tab(79).text("*");
     out.line().text("*").x(15).text("value of filter function :").tab(79).text("*");
     out.line().text("*").x(15).text(" wl inf=").f(6, 3, run.dovi_ffu.wl_inf).text(" mic").x(2).text(" wl sup=").f(6, 3, run.dovi_ffu.wl_sup).text(" mic").tab(79).text("*");
   } else if (c.band_code == -1) {
@@ -229,33 +209,33 @@ void write_surface_polarization(Run& run) {
 
 // The bidirectional source with its parameters, then (but for Rahman's
 // model) the band values of its coupling.
-void write_brdf(Run& run) {
+void write_brdf(Run& run, const BrdfNames& names) {
   Report& out = run.report;
+  const std::string& model = names.model.report;
   const BrdfParams& b = run.cfg.brdf;
   const BidirectionalGround& g = run.bidirectional;
   switch (run.cfg.brdf_model) {
     case 1:
-      out.line().text("*").x(15).text(" Hapke's model selected").tab(79).text("*");
+      out.line().text("*").x(15).text(model).tab(79).text("*");
       out.line().text("*").x(16).text("om:").f_fit(5, 3, b.hapke_om).x(1).text("af:").f_fit(5, 3, b.hapke_af).x(1).text("s0:").f_fit(5, 3, b.hapke_s0).x(1).text("h:").f_fit(5, 3, b.hapke_h).tab(79).text("*");
       break;
     case 2: {
       // The options as the model uses them: an unknown option is taken as 1.
       const VersOptions opt = vers_reset_options(b.vers_options);
-      out.line().text("*").x(15).text(" Pinty and Verstraete's model selected").tab(79).text("*");
+      out.line().text("*").x(15).text(model).tab(79).text("*");
       out.line().text("*").x(16).text("om:").f_fit(5, 3, b.vers_optics(1)).x(1).text("rad :").f_fit(5, 3, b.vers_struct(2)).x(1).text("lad  :").f_fit(5, 3, b.vers_struct(1)).x(1).tab(79).text("*");
-      if (opt(5) == 0) out.line().text("*").x(15).text(" single scattering only              :  ").tab(79).text("*");
-      if (opt(5) == 1) out.line().text("*").x(15).text(" multiple scattering (Dickinson et al)  ").tab(79).text("*");
+      if (!names.scattering.report.empty()) out.line().text("*").x(15).text(names.scattering.report).tab(79).text("*");
       switch (opt(3)) {
         case 0:
-          out.line().text("*").x(15).text(" given kappa1 and kappa2:                ").tab(79).text("*");
+          out.line().text("*").x(15).text(names.kappa.report).tab(79).text("*");
           out.line().text("*").x(20).text("kpa1:").f_fit(5, 3, b.vers_struct(3)).x(1).text("kpa2:").f_fit(5, 3, b.vers_struct(4)).tab(79).text("*");
           break;
         case 1:
-          out.line().text("*").x(15).text(" Goudrian's parametrization of kappa :   ").tab(79).text("*");
+          out.line().text("*").x(15).text(names.kappa.report).tab(79).text("*");
           out.line().text("*").x(20).text(" ksil:").f_fit(5, 3, b.vers_struct(3)).x(1).tab(79).text("*");
           break;
         case 2:
-          out.line().text("*").x(15).text(" modified Goudrian's parametrization :   ").tab(79).text("*");
+          out.line().text("*").x(15).text(names.kappa.report).tab(79).text("*");
           out.line().text("*").x(20).text(" ksil:").f_fit(5, 3, b.vers_struct(3)).x(1).tab(79).text("*");
           break;
         default:
@@ -263,14 +243,14 @@ void write_brdf(Run& run) {
       }
       switch (opt(4)) {
         case 0:
-          out.line().text("*").x(15).text(" isotropic phase function            :  ").tab(79).text("*");
+          out.line().text("*").x(15).text(names.phase.report).tab(79).text("*");
           break;
         case 1:
-          out.line().text("*").x(15).text(" Heyney-Greenstein's phase function  :  ").tab(79).text("*");
+          out.line().text("*").x(15).text(names.phase.report).tab(79).text("*");
           out.line().text("*").x(20).text("assym:").f_fit(5, 3, b.vers_optics(2)).x(1).tab(79).text("*");
           break;
         case 2:
-          out.line().text("*").x(15).text(" Legendre polynomial phase function  :  ").tab(79).text("*");
+          out.line().text("*").x(15).text(names.phase.report).tab(79).text("*");
           out.line().text("*").x(20).text("beta1:").f_fit(5, 3, b.vers_optics(2)).x(1).text("beta2:").f_fit(5, 3, b.vers_optics(3)).tab(79).text("*");
           break;
         default:
@@ -279,56 +259,52 @@ void write_brdf(Run& run) {
       break;
     }
     case 3:
-      out.line().text("*").x(15).text(" Roujean et al.'s model selected").tab(79).text("*");
+      out.line().text("*").x(15).text(model).tab(79).text("*");
       out.line().text("*").x(16).text("k0:").f_fit(5, 3, b.k0).x(1).text("k1:").f_fit(5, 3, b.k1).x(1).text("k2:").f_fit(5, 3, b.k2).tab(79).text("*");
       break;
     case 4:
-      out.line().text("*").x(15).text(" Walthall et al.'s model selected").tab(79).text("*");
+      out.line().text("*").x(15).text(model).tab(79).text("*");
       out.line().text("*").x(16).text("a:").f_fit(5, 3, b.walt_a).x(1).text("ap:").f_fit(5, 3, b.walt_ap).x(1).text("b:").f_fit(5, 3, b.walt_b).x(1).text("om:").f_fit(5, 3, b.walt_om).tab(79).text("*");
       break;
     case 5:
-      out.line().text("*").x(15).text(" Minnaert's model selected").tab(79).text("*");
+      out.line().text("*").x(15).text(model).tab(79).text("*");
       out.line().text("*").x(16).text("par1:").f_fit(5, 3, b.par1).x(1).text("par2:").f_fit(5, 3, b.par2).tab(79).text("*");
       break;
     case 6:
-      out.line().text("*").x(15).text(" ocean model selected").tab(79).text("*");
+      out.line().text("*").x(15).text(model).tab(79).text("*");
       out.line().text("*").x(16).text("wind speed [m/s] :").f_fit(5, 1, b.wind_speed).x(2).text("azimuth of the wind [deg] :").f_fit(8, 2, b.wind_azimuth).tab(79).text("*");
       out.line().text("*").x(16).text("salinity [ppt] :").f_fit(5, 1, b.salinity).x(4).text("pigment conc. [mg/m3] :").f_fit(6, 2, b.pigment).tab(79).text("*");
       out.line().text("*").x(6).text(" water reflectance components:          ").tab(79).text("*");
       out.line().text("*").x(6).text(" Foam:    ").x(1).f_fit(10, 5, band_average(run, g.products.foam)).x(1).text(" Water:   ").x(1).f_fit(10, 5, band_average(run, g.products.water)).x(1).text(" Glint:   ").x(1).f_fit(10, 5, band_average(run, g.products.glint)).x(1).tab(79).text("*");
       break;
     case 7: {
-      out.line().text("*").x(15).text(" Iaquinta and Pinty BRDF model selected ").tab(79).text("*");
+      out.line().text("*").x(15).text(model).tab(79).text("*");
       out.line().text("*").x(16).text("Rl:").f_fit(5, 3, b.rl).x(1).text("Tl:").f_fit(5, 3, b.tl).x(1).text("Rs:").f_fit(5, 3, b.rs).x(1).x(1).text("LAl:").f_fit(5, 3, b.lai).tab(79).text("*");
       if (b.hot_spot_flag == 0) {
-        out.line().text("*").x(15).a(19, " no hot spot       ").tab(79).text("*");
+        out.line().text("*").x(15).a(19, names.hot_spot.report).tab(79).text("*");
       } else {
-        out.line().text("*").x(15).a(19, " hot spot parameter").x(1).f_fit(5, 2, b.hot_spot).tab(79).text("*");
+        out.line().text("*").x(15).a(19, names.hot_spot.report).x(1).f_fit(5, 2, b.hot_spot).tab(79).text("*");
       }
-      static constexpr const char* distributions[5] = {
-          " planophile   leaf distribution", " erectophile  leaf distribution",
-          " plagiophile  leaf distribution", " extremophile leaf distribution",
-          " uniform      leaf distribution"};
-      if (b.leaf_distribution >= 1 && b.leaf_distribution <= 5) {
-        out.line().text("*").x(15).a(31, distributions[b.leaf_distribution - 1]).tab(79).text("*");
+      if (!names.leaf_distribution.report.empty()) {
+        out.line().text("*").x(15).a(31, names.leaf_distribution.report).tab(79).text("*");
       }
       break;
     }
     case 9:
-      out.line().text("*").x(2).text(" Kuusk BRDF model,                      ").tab(79).text("*");
+      out.line().text("*").x(2).text(model).tab(79).text("*");
       out.line().text("*").x(12).text("LAI:").f_fit(5, 3, b.kuusk_lai).x(2).text("eps:").f_fit(6, 4, b.eps).x(2).text("thm:").f_fit(4, 1, b.thm).x(1).text("sl:").f_fit(4, 2, b.sl).tab(79).text("*");
       out.line().text("*").x(12).text("cAB:").f_fit(6, 2, b.cab).x(1).text("cW:").f_fit(5, 3, b.cw).x(1).text("N:").f_fit(5, 3, b.leaf_n).x(1).text("cn:").f_fit(4, 2, b.cn).x(1).text("rsl1:").f_fit(5, 3, b.rsl1).tab(79).text("*");
       break;
     case 8:
-      out.line().text("*").x(15).text(" Rahman et al. model selected ").tab(79).text("*");
+      out.line().text("*").x(15).text(model).tab(79).text("*");
       out.line().text("*").x(16).text("Rho0").f_fit(6, 3, b.rho0).x(1).text("af").f_fit(6, 3, b.rahman_af).x(1).text("xk:").f_fit(6, 3, b.xk).x(1).tab(79).text("*");
       return;
     case 10:
-      out.line().text("*").x(15).text(" MODIS BRDF    model selected ").tab(79).text("*");
+      out.line().text("*").x(15).text(model).tab(79).text("*");
       out.line().text("*").x(16).text("  p1").f_fit(6, 3, b.p1).x(1).text("p2:").f_fit(6, 3, b.p2).x(1).text("p3:").f_fit(6, 3, b.p3).x(1).tab(79).text("*");
       break;
     default:  // 0: the measured tables
-      out.line().text("*").x(15).text(" brdf from in-situ measurements").tab(79).text("*");
+      out.line().text("*").x(15).text(model).tab(79).text("*");
       break;
   }
   out.framed_empty();
@@ -341,7 +317,7 @@ void write_brdf(Run& run) {
   }
 }
 
-void write_ground(Run& run) {
+void write_ground(Run& run, const SceneNames& names) {
   Report& out = run.report;
   const RunConfig& c = run.cfg;
   out.framed_empty();
@@ -351,14 +327,14 @@ void write_ground(Run& run) {
     const int decimals = c.target_radius < 99.9995f ? 3 : 1;
     out.line().text("*").x(10).text(" inhomogeneous ground , radius of target ").f(6, decimals, c.target_radius).text(" km  ").tab(79).text("*");
     out.line().text("*").x(15).text(" target reflectance : ").tab(79).text("*");
-    reflectance_line(run, c.target_code, run.target_refl);
+    reflectance_line(run, names.target, run.target_refl);
     out.line().text("*").x(15).text(" environmental reflectance : ").tab(79).text("*");
-    reflectance_line(run, c.env_code, run.env_refl);
+    reflectance_line(run, names.environment, run.env_refl);
     return;
   }
   out.line().text("*").x(10).text(" homogeneous ground ").tab(79).text("*");
-  reflectance_line(run, c.ground_code, run.target_refl);
-  if (c.brdf_flag == 1) write_brdf(run);  // a flag above 1 is coupled as Lambertian
+  reflectance_line(run, names.target, run.target_refl);
+  if (c.brdf_flag == 1) write_brdf(run, names.brdf);  // a flag above 1 is coupled as Lambertian
 }
 
 void write_altitudes(Run& run) {
@@ -437,70 +413,18 @@ float printable_azimuth(float deg) {
   return deg;
 }
 
-std::string ground_label(int code, int band_code) {
-  return ground_labels[label_row(code, band_code) - 1];
-}
-
-int band_name_row(int band_code) {
-  // Codes above 165 are user filters and carry the user filter's name.
-  return band_code == -2 ? 0 : (band_code > 165 ? 1 : band_code);
-}
-
 float plane_top_altitude(const Run& run) {
   const int code = run.cfg.sensor_code;
   return code == 2 || code == 8 ? run.dovi_planesim.altitude_km(34) : 0.0f;
 }
 
-std::string observation_title(int geom_code) {
-  static const char* const titles[8] = {
-      " user defined conditions          ", " meteosat observation   ",
-      " goes east observation   ",          " goes west observation   ",
-      " avhrr (AM noaa) observation  ",     " avhrr (PM noaa) observation  ",
-      " h.r.v.   observation   ",           " t.m.     observation   ",
-  };
-  if (geom_code < 0 || geom_code > 7) return "";
-  return titles[geom_code];
-}
-
-std::string aerosol_name(int aer_model, bool profile) {
-  static const char* const plain[13] = {"",
-                                        "Continental aerosol model",
-                                        "Maritime aerosol model",
-                                        "Urban aerosol model",
-                                        "",
-                                        "Desert aerosol model",
-                                        "Biomass Burning aerosol model",
-                                        "Stratospheric aerosol model",
-                                        "",
-                                        "",
-                                        "",
-                                        "Sun Photometer aerosol model",
-                                        ""};
-  static const char* const layered[13] = {"",
-                                          "Continental",
-                                          " Maritime",
-                                          "   Urban",
-                                          "user-defined",
-                                          "  Desert",
-                                          "Biomass Burning",
-                                          "Stratospheric",
-                                          "user-defined",
-                                          "user-defined",
-                                          "user-defined",
-                                          "Sun Photometer",
-                                          "user-defined"};
-  const char* name = "";
-  if (aer_model >= 0 && aer_model <= 12) name = profile ? layered[aer_model] : plain[aer_model];
-  return padded(name, 50);
-}
-
-void write_conditions(Run& run) {
-  write_geometry(run);
-  write_atmosphere(run);
-  write_aerosol(run);
-  write_spectrum(run);
+void write_conditions(Run& run, const SceneNames& names) {
+  write_geometry(run, names);
+  write_atmosphere(run, names);
+  write_aerosol(run, names);
+  write_spectrum(run, names);
   write_surface_polarization(run);
-  write_ground(run);
+  write_ground(run, names);
   write_altitudes(run);
   write_correction_request(run);
   run.report.framed_empty();

@@ -9,8 +9,10 @@
 namespace dov {
 
 struct Run;
+struct SceneNames;
 
-void write_conditions(Run& run);
+// The conditions, with the names of scene_names(run).
+void write_conditions(Run& run, const SceneNames& names);
 
 // Band average of a per-step quantity, weighted by the filter (halved at the
 // two end steps) and the solar irradiance, without the monochromatic rule.
@@ -18,9 +20,6 @@ float band_average(Run& run, const SpectralArray& value);
 // The absolute altitude of a plane's top level (km), 0 for other sensors.
 float plane_top_altitude(const Run& run);
 
-// Fixed text tables of the report.
-std::string observation_title(int geom_code);           // "" for codes without a title
-std::string aerosol_name(int aer_model, bool profile);  // 50 characters, blank padded
 // An azimuth (degrees) as the report's F6.2 fields print it: one of -100 or
 // below (a deck value down to -360, or the signed difference of the ocean's
 // default, down to -720) is the same direction one or two turns up, which
@@ -30,10 +29,6 @@ std::string aerosol_name(int aer_model, bool profile);  // 50 characters, blank 
 // the same direction one turn down, as the run brings the relative azimuth
 // in radians within one turn.
 float printable_azimuth(float deg);
-// The label of a ground reflectance code, blank padded as the report writes it.
-std::string ground_label(int code, int band_code);
-// The row of the band-name table (nsat) that names a band code.
-int band_name_row(int band_code);
 
 }  // namespace dov
 

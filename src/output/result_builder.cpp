@@ -7,6 +7,7 @@
 
 #include "atmosphere/profiles.h"
 #include "output/report.h"
+#include "output/scene_names.h"
 #include "run/run.h"
 #include "spectra/band_catalogue.h"
 #include "surface/verstraete.h"
@@ -24,23 +25,16 @@ double exact(float v) {
 
 namespace {
 
-std::string trimmed(std::string_view s) {
-  const auto first = s.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  const auto last = s.find_last_not_of(' ');
-  return std::string(s.substr(first, last - first + 1));
-}
-
 std::string until_blank(const std::string& s) {
   return s.substr(0, static_cast<std::size_t>(name_length(s)));
 }
 
-Geometry geometry_of(const Run& run) {
+Geometry geometry_of(const Run& run, const SceneNames& names) {
   const RunConfig& c = run.cfg;
   const RunDerived& d = run.derived;
   Geometry g;
   g.code = c.geom_code;
-  g.observation = trimmed(observation_title(c.geom_code));
+  g.observation = names.observation.name;
   g.month = c.month;
   g.day = c.day;
   if (c.geom_code != 0) {
@@ -57,14 +51,12 @@ Geometry geometry_of(const Run& run) {
   return g;
 }
 
-Atmosphere atmosphere_of(const Run& run) {
+Atmosphere atmosphere_of(const Run& run, const SceneNames& names) {
   const RunConfig& c = run.cfg;
   Atmosphere a;
   a.model = c.atm_model;
-  if (c.atm_model >= 0 && c.atm_model <= 6) {
-    a.name = trimmed(atmid[static_cast<std::size_t>(c.atm_model)]);
-  } else if (c.atm_model == 7) {
-    a.name = "user defined atmospheric model";
+  a.name = names.atmosphere.name;
+  if (c.atm_model == 7) {
     const DoviAtm& p = run.dovi_atm;
     for (int k = 1; k <= n_levels; ++k) {
       a.profile.push_back({exact(p.altitude_km(k)), exact(p.pressure_mb(k)),
@@ -72,27 +64,22 @@ Atmosphere atmosphere_of(const Run& run) {
                            exact(p.o3_density(k))});
     }
   } else if (c.atm_model == 8) {
-    a.name = "user defined water and ozone contents";
     a.water_vapour_g_cm2 = exact(c.uh2o);
     a.ozone_cm_atm = exact(c.uo3);
   }
   return a;
 }
 
-Aerosol aerosol_of(const Run& run) {
+Aerosol aerosol_of(const Run& run, const SceneNames& names) {
   const RunConfig& c = run.cfg;
   const MieIn& m = run.mie_in;
   Aerosol a;
   a.model = c.aer_model;
-  if (c.aer_model == 0) {
-    a.name = "no aerosols computed";
-    return a;
-  }
+  a.name = names.aerosol.name;
+  if (c.aer_model == 0) return a;
   const bool profile = c.aer_profile_flag != 0;
-  a.name = trimmed(aerosol_name(c.aer_model, false));
-  if (a.name.empty()) a.name = "user-defined aerosol model";
   if (profile) {
-    const std::string layer_model = trimmed(aerosol_name(c.aer_model, true));
+    const std::string& layer_model = names.aerosol_layer.name;
     for (int i = 1; i <= c.deck_aer_layers; ++i) {
       a.profile.push_back(
           {exact(c.deck_layer_thickness(i)), exact(c.deck_layer_od55(i)), layer_model});
@@ -140,15 +127,14 @@ Aerosol aerosol_of(const Run& run) {
   return a;
 }
 
-Band band_of(const Run& run) {
+Band band_of(const Run& run, const SceneNames& names) {
   const RunConfig& c = run.cfg;
   Band b;
   b.code = c.band_code;
+  b.name = names.band.name;
   if (c.band_code == -1) {
-    b.name = "monochromatic";
     b.wavelength_um = exact(c.wl_mono);
   } else {
-    b.name = trimmed(nsat(band_name_row(c.band_code)));
     b.wl_inf_um = exact(run.dovi_ffu.wl_inf);
     b.wl_sup_um = exact(run.dovi_ffu.wl_sup);
   }
@@ -185,70 +171,58 @@ SurfacePolarizationConditions surface_polarization_of(const Run& run) {
   return p;
 }
 
-GroundReflectance reflectance_of(Run& run, int code, const SpectralArray& refl) {
-  return {code, trimmed(ground_label(code, run.cfg.band_code)), exact(band_average(run, refl))};
+GroundReflectance reflectance_of(Run& run, int code, const SceneName& label,
+                                 const SpectralArray& refl) {
+  return {code, label.name, exact(band_average(run, refl))};
 }
 
-Brdf brdf_of(Run& run) {
+Brdf brdf_of(Run& run, const BrdfNames& names) {
   const BrdfParams& b = run.cfg.brdf;
   const BidirectionalGround& g = run.bidirectional;
   Brdf out;
   out.model = run.cfg.brdf_model;
+  out.name = names.model.name;
+  out.options = names.options();
   auto& p = out.parameters;
   switch (out.model) {
     case 1:
-      out.name = "Hapke";
       p = {{"om", exact(b.hapke_om)},
            {"af", exact(b.hapke_af)},
            {"s0", exact(b.hapke_s0)},
            {"h", exact(b.hapke_h)}};
       break;
     case 2: {
-      out.name = "Pinty and Verstraete";
       const VersOptions opt = vers_reset_options(b.vers_options);
       p = {{"om", exact(b.vers_optics(1))},
            {"rad", exact(b.vers_struct(2))},
            {"lad", exact(b.vers_struct(1))}};
-      if (opt(5) == 0) out.options.push_back("single scattering only");
-      if (opt(5) == 1) out.options.push_back("multiple scattering (Dickinson et al)");
       if (opt(3) == 0) {
-        out.options.push_back("given kappa1 and kappa2");
         p["kpa1"] = exact(b.vers_struct(3));
         p["kpa2"] = exact(b.vers_struct(4));
       } else if (opt(3) == 1 || opt(3) == 2) {
-        out.options.push_back(opt(3) == 1 ? "Goudrian's parametrization of kappa"
-                                          : "modified Goudrian's parametrization");
         p["ksil"] = exact(b.vers_struct(3));
       }
-      if (opt(4) == 0) {
-        out.options.push_back("isotropic phase function");
-      } else if (opt(4) == 1) {
-        out.options.push_back("Heyney-Greenstein's phase function");
+      if (opt(4) == 1) {
         p["assym"] = exact(b.vers_optics(2));
       } else if (opt(4) == 2) {
-        out.options.push_back("Legendre polynomial phase function");
         p["beta1"] = exact(b.vers_optics(2));
         p["beta2"] = exact(b.vers_optics(3));
       }
       break;
     }
     case 3:
-      out.name = "Roujean et al.";
       p = {{"k0", exact(b.k0)}, {"k1", exact(b.k1)}, {"k2", exact(b.k2)}};
       break;
     case 4:
-      out.name = "Walthall et al.";
       p = {{"a", exact(b.walt_a)},
            {"ap", exact(b.walt_ap)},
            {"b", exact(b.walt_b)},
            {"om", exact(b.walt_om)}};
       break;
     case 5:
-      out.name = "Minnaert";
       p = {{"par1", exact(b.par1)}, {"par2", exact(b.par2)}};
       break;
     case 6:
-      out.name = "ocean";
       p = {{"wind_speed_m_s", exact(b.wind_speed)},
            {"wind_azimuth_deg", exact(b.wind_azimuth)},
            {"salinity_ppt", exact(b.salinity)},
@@ -258,40 +232,23 @@ Brdf brdf_of(Run& run) {
       out.glint_reflectance = exact(band_average(run, g.products.glint));
       break;
     case 7: {
-      out.name = "Iaquinta and Pinty";
       p = {{"rl", exact(b.rl)}, {"tl", exact(b.tl)}, {"rs", exact(b.rs)}, {"lai", exact(b.lai)}};
-      if (b.hot_spot_flag == 0) {
-        out.options.push_back("no hot spot");
-      } else {
-        out.options.push_back("hot spot");
-        p["hot_spot"] = exact(b.hot_spot);
-      }
-      static constexpr const char* distributions[5] = {
-          "planophile leaf distribution", "erectophile leaf distribution",
-          "plagiophile leaf distribution", "extremophile leaf distribution",
-          "uniform leaf distribution"};
-      if (b.leaf_distribution >= 1 && b.leaf_distribution <= 5) {
-        out.options.push_back(distributions[b.leaf_distribution - 1]);
-      }
+      if (b.hot_spot_flag != 0) p["hot_spot"] = exact(b.hot_spot);
       break;
     }
     case 8:
       // The report gives no coupling values for this model.
-      out.name = "Rahman et al.";
       p = {{"rho0", exact(b.rho0)}, {"af", exact(b.rahman_af)}, {"xk", exact(b.xk)}};
       return out;
     case 9:
-      out.name = "Kuusk";
       p = {{"lai", exact(b.kuusk_lai)}, {"eps", exact(b.eps)}, {"thm", exact(b.thm)},
            {"sl", exact(b.sl)},         {"cab", exact(b.cab)}, {"cw", exact(b.cw)},
            {"n", exact(b.leaf_n)},      {"cn", exact(b.cn)},   {"rsl1", exact(b.rsl1)}};
       break;
     case 10:
-      out.name = "MODIS";
       p = {{"p1", exact(b.p1)}, {"p2", exact(b.p2)}, {"p3", exact(b.p3)}};
       break;
     default:
-      out.name = "brdf from in-situ measurements";
       break;
   }
   out.rodir = exact(band_average(run, g.products.brdf_obs_spectrum));
@@ -301,18 +258,18 @@ Brdf brdf_of(Run& run) {
   return out;
 }
 
-Ground ground_of(Run& run) {
+Ground ground_of(Run& run, const SceneNames& names) {
   const RunConfig& c = run.cfg;
   Ground g;
   if (c.ground_inhomogeneous >= 1) {
     g.homogeneous = false;
     g.target_radius_km = exact(c.target_radius);
-    g.target = reflectance_of(run, c.target_code, run.target_refl);
-    g.environment = reflectance_of(run, c.env_code, run.env_refl);
+    g.target = reflectance_of(run, c.target_code, names.target, run.target_refl);
+    g.environment = reflectance_of(run, c.env_code, names.environment, run.env_refl);
     return g;
   }
-  g.target = reflectance_of(run, c.ground_code, run.target_refl);
-  if (c.brdf_flag == 1) g.brdf = brdf_of(run);
+  g.target = reflectance_of(run, c.ground_code, names.target, run.target_refl);
+  if (c.brdf_flag == 1) g.brdf = brdf_of(run, names.brdf);
   return g;
 }
 
@@ -341,14 +298,14 @@ Components components(const RayAerTot& v) { return {exact(v.ray), exact(v.aer), 
 
 }  // namespace
 
-Conditions conditions_of(Run& run) {
+Conditions conditions_of(Run& run, const SceneNames& names) {
   Conditions c;
-  c.geometry = geometry_of(run);
-  c.atmosphere = atmosphere_of(run);
-  c.aerosol = aerosol_of(run);
-  c.band = band_of(run);
+  c.geometry = geometry_of(run, names);
+  c.atmosphere = atmosphere_of(run, names);
+  c.aerosol = aerosol_of(run, names);
+  c.band = band_of(run, names);
   c.surface_polarization = surface_polarization_of(run);
-  c.ground = ground_of(run);
+  c.ground = ground_of(run, names);
   c.elevation = elevation_of(run);
   if (run.cfg.corr_flag == 1) {
     CorrectionRequest r;

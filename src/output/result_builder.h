@@ -13,13 +13,15 @@
 namespace dov {
 
 struct Run;
+struct SceneNames;
 
 // A 32-bit result as the double nearest its shortest decimal form, so that
 // it prints as the 32-bit number it is (0.1234567, not 0.12345670163631439).
 double exact(float v);
 
-// The conditions section of the report (after write_conditions).
-Conditions conditions_of(Run& run);
+// The conditions section of the report (after write_conditions), with the
+// same names.
+Conditions conditions_of(Run& run, const SceneNames& names);
 
 Results results_of(const Run& run, const BandResults& r);
 std::vector<Step> steps_of(const StepTable& t);

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <vector>
 
+#include "output/scene_names.h"
 #include "scene/band_results.h"
 #include "tests/api/deck_test_support.h"
 
@@ -44,7 +45,7 @@ std::string conditions_of(const std::string& deck) {
   dov::Run& run = *r->run;
   Report report(os);
   run.report = report;
-  write_conditions(run);
+  write_conditions(run, scene_names(run));
   return os.str();
 }
 
@@ -140,7 +141,7 @@ TEST(Report, MieResultsFileIsNamedAndReadBack) {
   ASSERT_EQ(saved->error, "");
   ASSERT_TRUE(fs::exists(base + ".mie"));
   auto text = [](testing::ReadResult& r) {
-    write_conditions(*r.run);
+    write_conditions(*r.run, scene_names(*r.run));
     return r.report.str();
   };
   EXPECT_NE(text(*saved).find(" results saved into the file:"), std::string::npos);
