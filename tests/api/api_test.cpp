@@ -254,6 +254,53 @@ TEST(Api, EveryEndOfARunHasItsStatus) {
   }
 }
 
+// The run's messages are its report's unframed lines (print_error's and the
+// models', every other line being framed, a rule or blank), in the order of
+// the report, after the deck's warnings; a stop's message is the last of them.
+TEST(Api, MessagesAreTheUnframedLinesOfTheReport) {
+  auto unframed = [](const std::string& report) {
+    std::vector<std::string> out;
+    std::istringstream in(report);
+    for (std::string l; std::getline(in, l);) {
+      if (!l.empty() && l[0] != '*' && l.find_first_not_of(' ') != std::string::npos) {
+        out.push_back(l);
+      }
+    }
+    return out;
+  };
+  struct Case {
+    const char* what;
+    std::string deck;
+    std::size_t deck_warnings, report_messages;
+  };
+  const std::filesystem::path golden = source_dir / "tests" / "golden";
+  const Case cases[] = {
+      {"Pinty and Verstraete's options reset",
+       read_file(golden / "brdf2_verstraete_option_warning.deck"), 0, 1},
+      {"a sparse canopy", read_file(golden / "brdf7_iaquinta_sparse_warning.deck"), 0, 4},
+      {"a step table", read_file(golden / "band_step_table.deck"), 0, 0},
+      {"a stop with a deck warning", "6\n6 21 0.0 0.0 45.0 9\n", 1, 1},
+      {"a deck warning", Deck{.amount = "23 5\n"}.str(), 1, 0},
+  };
+  for (const Case& c : cases) {
+    const Result r = simulate(c.deck);
+    const std::vector<std::string> lines = unframed(r.report);
+    EXPECT_EQ(lines.size(), c.report_messages) << c.what;
+    ASSERT_EQ(r.messages.size(), c.deck_warnings + lines.size()) << c.what;
+    for (std::size_t k = 0; k < c.deck_warnings; ++k) {
+      EXPECT_EQ(r.messages[k].rfind("warning: deck line ", 0), 0u) << c.what << r.messages[k];
+    }
+    EXPECT_TRUE(std::equal(lines.begin(), lines.end(), r.messages.begin() + c.deck_warnings))
+        << c.what;
+    if (r.status == Status::stopped) {
+      EXPECT_EQ(r.message, lines.back().substr(lines.back().find_first_not_of(' '))) << c.what;
+    } else {
+      EXPECT_EQ(r.status, Status::completed) << c.what << r.message;
+      EXPECT_TRUE(r.message.empty()) << c.what;
+    }
+  }
+}
+
 // A stream that fails under the deck reader (here a folder opened as a file,
 // whose reading fails with EISDIR) is an input that cannot be read, not a
 // fault of the program.

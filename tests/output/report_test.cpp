@@ -9,6 +9,7 @@
 
 #include "output/scene_names.h"
 #include "scene/band_results.h"
+#include "scene/spectral_loop.h"
 #include "tests/api/deck_test_support.h"
 
 namespace dov {
@@ -72,6 +73,46 @@ TEST(Report, ResultsBlockIsFramed) {
   EXPECT_NE(os.str().find("*       apparent reflectance  0.1234567"), std::string::npos);
   EXPECT_NE(os.str().find("*      optical depth total:     0.09720"), std::string::npos);
   EXPECT_NE(os.str().find("\n \n\n\n\n\n"), std::string::npos);
+}
+
+// The spectral loop holds the lines its models write in a step of the step
+// table (band code -2), and the report writes them before that step's row,
+// as they came: here the gases' zenith angle error, twice a step; then the
+// lines of a step the run stopped in. Other band codes hold nothing.
+TEST(Report, StepTableWritesTheModelsLinesBeforeTheRowOfTheirStep) {
+  const std::string error = "Error on zenithal angle ( near 90 deg )";
+  for (const char* band : {"-2\n0.70 0.705\n", "-1\n0.70\n"}) {
+    auto r = read_deck(Deck{.band = band}.str(), true);
+    ASSERT_TRUE(r->completed) << r->error;
+    dov::Run& run = *r->run;
+    run.derived.mu_v = 0.0f;  // a view at the horizon: the gases refuse it
+    std::ostringstream os;
+    run.report = Report(os);
+    StepTable steps;
+    spectral_loop(run, steps);
+    if (run.cfg.band_code == -1) {
+      EXPECT_TRUE(steps.rows.empty());
+      EXPECT_EQ(run.report.messages(), std::vector<std::string>(2, error));
+      write_step_table(run, steps);
+      EXPECT_EQ(os.str(), error + "\n" + error + "\n");
+      continue;
+    }
+    EXPECT_TRUE(os.str().empty()) << os.str();
+    steps.pending.write_line("stopped in the fourth step");
+    write_step_table(run, steps);
+    const std::vector<std::string> lines = lines_of(os.str());
+    ASSERT_EQ(steps.rows.size(), 3u);
+    ASSERT_EQ(lines.size(), 3u + 3u * 3u + 1u) << os.str();
+    EXPECT_EQ(lines[0].rfind("* wave   total", 0), 0u) << lines[0];
+    for (std::size_t k = 0; k < 3; ++k) {
+      EXPECT_EQ(lines[3 + 3 * k], error);
+      EXPECT_EQ(lines[4 + 3 * k], error);
+      EXPECT_EQ(lines[5 + 3 * k].rfind("*" + format_f(6, 4, steps.rows[k].wl), 0), 0u)
+          << lines[5 + 3 * k];
+    }
+    EXPECT_EQ(lines.back(), "stopped in the fourth step");
+    EXPECT_EQ(run.report.messages().size(), 7u);
+  }
 }
 
 TEST(Report, UserGeometryShowsMonthAndDayOnly) {

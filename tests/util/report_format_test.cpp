@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace dov {
 namespace {
@@ -55,10 +57,16 @@ TEST(FieldFormat, FitDropsDecimalsOnlyWhereTheValueIsTooWide) {
     double value;
     const char* expected;
   } cases[] = {
-      {5, 3, 0.101, "0.101"}, {5, 3, -0.081, "-.081"}, {5, 3, -1.0, "-1.00"},
-      {5, 3, 40.0, "40.00"},  {5, 3, 1500.4, "1500."}, {5, 1, 340.0, "340.0"},
+      {5, 3, 0.101, "0.101"},
+      {5, 3, -0.081, "-.081"},
+      {5, 3, -1.0, "-1.00"},
+      {5, 3, 40.0, "40.00"},
+      {5, 3, 1500.4, "1500."},
+      {5, 1, 340.0, "340.0"},
       // Beyond even Fw.0: the exponent form, widened to hold one digit.
-      {5, 1, 2.6e5, ".3E+06"}, {5, 3, -2.6e5, "-.3E+06"}, {6, 3, 5.0e6, ".5E+07"},
+      {5, 1, 2.6e5, ".3E+06"},
+      {5, 3, -2.6e5, "-.3E+06"},
+      {6, 3, 5.0e6, ".5E+07"},
       {8, 3, 1.5e9, ".150E+10"},
   };
   for (const Case& c : cases) {
@@ -99,6 +107,32 @@ TEST(ReportLine, TabBackOverwritesAndRuleHas79Stars) {
   out.framed_empty();
   out.line().x(1);
   EXPECT_EQ(os.str(), "abXdef\n" + std::string(79, '*') + "\n*" + std::string(77, ' ') + "*\n \n");
+}
+
+// A report keeps its unframed lines as the run's messages, also those a held
+// report (a parallel task's) wrote and another appended, and writes the
+// held lines exactly as if they had been written to it directly.
+TEST(Report, KeepsItsUnframedLinesAsMessagesAlsoOfHeldReports) {
+  const std::vector<std::string> written = {"*  framed  *",
+                                            "",
+                                            " ",
+                                            "*",
+                                            std::string(79, '*'),
+                                            " Error, mu is too small",
+                                            "let's take s(l)=s(0.25)",
+                                            "*  two lines\n  the second one is a message",
+                                            "   "};
+  const std::vector<std::string> messages = {" Error, mu is too small", "let's take s(l)=s(0.25)",
+                                             "  the second one is a message"};
+  std::ostringstream direct_text, appended_text;
+  Report direct(direct_text), appended(appended_text), held;
+  for (const std::string& l : written) direct.write_line(l);
+  appended.write_line("*");
+  for (const std::string& l : written) held.write_line(l);
+  appended.append(held);
+  EXPECT_EQ(appended_text.str(), "*\n" + direct_text.str());
+  EXPECT_EQ(direct.messages(), messages);
+  EXPECT_EQ(appended.messages(), messages);
 }
 
 }  // namespace
