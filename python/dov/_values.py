@@ -5,12 +5,15 @@ how to write its deck records."""
 
 import math
 import numbers
+from typing import NamedTuple
+
 import numpy as np
 
 __all__ = [
     "SceneError", "Mixture", "LogNormalMode", "LogNormal", "ModifiedGamma", "Junge",
     "SunPhotometer", "MieFile", "Filter", "Spectrum", "Brdf", "UserPolarization", "NadalBreon",
-    "Sunglint", "Reflectance", "Radiance", "steps_between", "BRDF_MODELS",
+    "Sunglint", "Reflectance", "Radiance", "steps_between", "BRDF_MODELS", "BRDF_BY_CODE",
+    "BRDF_TABLE_SHAPE", "BrdfModel",
 ]
 
 from ._result import DovError
@@ -388,7 +391,7 @@ class Spectrum(_StepValues):
 
 def _table(v, name):
     arr = np.asarray(v, dtype=float) if not isinstance(v, (str, bytes)) else None
-    if arr is None or arr.shape != (13, 10):
+    if arr is None or arr.shape != BRDF_TABLE_SHAPE:
         raise SceneError("ground", f"{name} must be a 13 x 10 table (13 azimuths 0, 30, ..., 360 "
                                    f"degrees; zenith angles 0, 10, ..., 80, 85 degrees)")
     if not np.all(np.isfinite(arr)):
@@ -396,35 +399,53 @@ def _table(v, name):
     return tuple(tuple(float(x) for x in row) for row in arr)
 
 
-# model name: (code, parameters in deck order, integer parameters, defaults, ranges)
-# A range is (lo, hi, lo_open, hi_open).
+class BrdfModel(NamedTuple):
+    """A BRDF model of record 12: its code, its parameters by deck record (in
+    deck order), those that are integers, the defaults and the ranges, each
+    range (lo, hi, lo_open, hi_open). The measured model's two tables take
+    BRDF_TABLE_SHAPE records of values each, then one record per value."""
+
+    code: int
+    records: tuple
+    integers: tuple = ()
+    defaults: dict = {}
+    ranges: dict = {}
+
+    @property
+    def names(self):
+        """The parameters in deck order."""
+        return tuple(n for record in self.records for n in record)
+
+
+# The measured BRDF's tables: 13 azimuths (0, 30, ..., 360 degrees) of 10 zenith
+# angles (0, 10, ..., 80, 85 degrees).
+BRDF_TABLE_SHAPE = (13, 10)
 BRDF_MODELS = {
-    "measured": (0, ("brdf_sun", "brdf_view", "brdf_albedo", "brdf_obs"), (), {}, {}),
-    "hapke": (1, ("om", "af", "s0", "h"), (), {},
-              {"om": (0.0, 1.0, True, False), "af": (-1.0, 1.0, True, True),
-               "h": (0.0, None, True, False)}),
-    "verstraete": (2, ("kappa_option", "phase_option", "scattering_option", "lad", "rad", "kpa1",
-                       "kpa2", "om", "assym", "beta2"),
-                   ("kappa_option", "phase_option", "scattering_option"), {}, {}),
-    "roujean": (3, ("k0", "k1", "k2"), (), {}, {}),
-    "walthall": (4, ("a", "ap", "b", "om"), (), {}, {}),
-    "minnaert": (5, ("par1", "par2"), (), {}, {}),
-    "ocean": (6, ("wind_speed", "wind_azimuth", "salinity", "pigment"), (), {"salinity": 34.3},
-              {"wind_speed": (0.0, None, True, False), "wind_azimuth": (-360.0, 360.0, False, False),
-               "pigment": (0.0, None, False, False)}),
-    "iaquinta": (7, ("leaf_distribution", "hot_spot_flag", "lai", "hot_spot", "rl", "tl", "rs"),
-                 ("leaf_distribution", "hot_spot_flag"), {}, {}),
-    "rahman": (8, ("rho0", "af", "xk"), (), {},
-               {"rho0": (0.0, 1.0, False, False), "af": (-1.0, 1.0, True, True),
-                "xk": (-1.0, 20.0, True, False)}),
-    "kuusk": (9, ("lai", "eps", "thm", "sl", "cab", "cw", "n", "cn", "rsl1"), (), {}, {}),
-    "modis": (10, ("p1", "p2", "p3"), (), {}, {}),
+    "measured": BrdfModel(0, (("brdf_sun",), ("brdf_view",), ("brdf_albedo",), ("brdf_obs",))),
+    "hapke": BrdfModel(1, (("om", "af", "s0", "h"),),
+                       ranges={"om": (0.0, 1.0, True, False), "af": (-1.0, 1.0, True, True),
+                               "h": (0.0, None, True, False)}),
+    "verstraete": BrdfModel(2, (("kappa_option", "phase_option", "scattering_option"),
+                                ("lad", "rad", "kpa1", "kpa2"), ("om", "assym", "beta2")),
+                            integers=("kappa_option", "phase_option", "scattering_option")),
+    "roujean": BrdfModel(3, (("k0", "k1", "k2"),)),
+    "walthall": BrdfModel(4, (("a", "ap", "b", "om"),)),
+    "minnaert": BrdfModel(5, (("par1", "par2"),)),
+    "ocean": BrdfModel(6, (("wind_speed", "wind_azimuth", "salinity", "pigment"),),
+                       defaults={"salinity": 34.3},
+                       ranges={"wind_speed": (0.0, None, True, False),
+                               "wind_azimuth": (-360.0, 360.0, False, False),
+                               "pigment": (0.0, None, False, False)}),
+    "iaquinta": BrdfModel(7, (("leaf_distribution", "hot_spot_flag"), ("lai", "hot_spot"),
+                              ("rl", "tl", "rs")),
+                          integers=("leaf_distribution", "hot_spot_flag")),
+    "rahman": BrdfModel(8, (("rho0", "af", "xk"),),
+                        ranges={"rho0": (0.0, 1.0, False, False), "af": (-1.0, 1.0, True, True),
+                                "xk": (-1.0, 20.0, True, False)}),
+    "kuusk": BrdfModel(9, (("lai", "eps", "thm", "sl"), ("cab", "cw", "n", "cn", "rsl1"))),
+    "modis": BrdfModel(10, (("p1", "p2", "p3"),)),
 }
-BRDF_BY_CODE = {entry[0]: name for name, entry in BRDF_MODELS.items()}
-# How the parameters of each model are laid out on its records.
-_BRDF_RECORDS = {
-    "verstraete": (3, 4, 3), "iaquinta": (2, 2, 3), "kuusk": (4, 5),
-}
+BRDF_BY_CODE = {model.code: name for name, model in BRDF_MODELS.items()}
 
 
 class Brdf(_Value):
@@ -450,7 +471,8 @@ class Brdf(_Value):
         if not isinstance(model, str) or model not in BRDF_MODELS:
             raise SceneError("ground", f"unknown BRDF model {model!r}; the models are "
                                        f"{', '.join(BRDF_MODELS)}")
-        code, names, ints, defaults, ranges = BRDF_MODELS[model]
+        m = BRDF_MODELS[model]
+        names, ints, defaults, ranges = m.names, m.integers, m.defaults, m.ranges
         unknown = [k for k in parameters if k not in names]
         if unknown:
             raise SceneError("ground", f"unknown parameter(s) {', '.join(unknown)} of the {model} "
@@ -475,7 +497,7 @@ class Brdf(_Value):
 
     @property
     def code(self):
-        return BRDF_MODELS[self.model][0]
+        return BRDF_MODELS[self.model].code
 
     def __getitem__(self, name):
         return self.parameters[name]
@@ -499,15 +521,9 @@ class Brdf(_Value):
             for table in (p["brdf_sun"], p["brdf_view"]):
                 out += [line(*row) for row in table]
             return out + [line(p["brdf_albedo"]), line(p["brdf_obs"])]
-        names = BRDF_MODELS[self.model][1]
-        ints = BRDF_MODELS[self.model][2]
-        cells = [str(p[n]) if n in ints else fmt(p[n]) for n in names]
-        layout = _BRDF_RECORDS.get(self.model, (len(names),))
-        out, at = [], 0
-        for count in layout:
-            out.append(" ".join(cells[at:at + count]))
-            at += count
-        return out
+        m = BRDF_MODELS[self.model]
+        return [" ".join(str(p[n]) if n in m.integers else fmt(p[n]) for n in record)
+                for record in m.records]
 
 
 def _make_brdf(model, parameters):
