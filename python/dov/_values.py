@@ -3,9 +3,12 @@ scene (aerosol models, filters, spectra, BRDFs, surface polarization, the
 correction input). Each structured value checks itself when made and knows
 how to write its deck records."""
 
+from __future__ import annotations
+
 import math
 import numbers
-from typing import NamedTuple
+import os
+from typing import Any, Dict, NamedTuple, Optional, Sequence, Tuple, Union
 
 import numpy as np
 
@@ -18,6 +21,9 @@ __all__ = [
 
 from ._result import DovError
 
+# A complex refractive index, or 20 of them (one per discrete wavelength).
+RefractiveIndex = Union[complex, Sequence[complex]]
+
 
 class SceneError(DovError, ValueError, TypeError):
     """A Scene keyword that is unknown, of the wrong type or out of range.
@@ -25,7 +31,7 @@ class SceneError(DovError, ValueError, TypeError):
     `keyword` names it. It is both a ValueError and a TypeError, so that
     either `except` clause catches it."""
 
-    def __init__(self, keyword, message):
+    def __init__(self, keyword: Optional[str], message: str) -> None:
         super().__init__(f"{keyword}: {message}" if keyword else message)
         # A label such as "aerosol (r_min)" names the keyword and its part.
         self.keyword = keyword.split(" (", 1)[0] if keyword else keyword
@@ -167,7 +173,7 @@ def _refractive_repr(values):
 class _Value:
     """A structured part of a scene: immutable, compared by its fields."""
 
-    code = None
+    code: Optional[int] = None
 
     def __setattr__(self, name, value):
         raise AttributeError(f"{type(self).__name__} is immutable")
@@ -206,9 +212,15 @@ class Mixture(_Value):
     """A user mixture of the four basic components (aerosol model 4): volume
     fractions, each 0 .. 1e30 and not all 0 (they need not add up to 1)."""
 
+    dust_like: float
+    water_soluble: float
+    oceanic: float
+    soot: float
+
     code = 4
 
-    def __init__(self, dust_like, water_soluble, oceanic, soot):
+    def __init__(self, dust_like: float, water_soluble: float, oceanic: float,
+                 soot: float) -> None:
         f = [real(v, f"aerosol ({n} fraction)", 0.0, 1e30) for n, v in
              (("dust_like", dust_like), ("water_soluble", water_soluble), ("oceanic", oceanic),
               ("soot", soot))]
@@ -252,7 +264,13 @@ class LogNormalMode(_Value):
     its refractive index (one complex number, or 20, one per discrete
     wavelength)."""
 
-    def __init__(self, mean_radius, std_deviation, percent_density, refractive_index):
+    mean_radius: float
+    std_deviation: float
+    percent_density: float
+    refractive_index: Tuple[complex, ...]
+
+    def __init__(self, mean_radius: float, std_deviation: float, percent_density: float,
+                 refractive_index: RefractiveIndex) -> None:
         self._set(mean_radius=real(mean_radius, "aerosol (mean_radius)", lo=0.0, lo_open=True),
                   std_deviation=real(std_deviation, "aerosol (std_deviation)", lo=1.0, lo_open=True),
                   percent_density=real(percent_density, "aerosol (percent_density)", 0.0, 1e30),
@@ -266,9 +284,16 @@ class LogNormal(_Mie):
     """Log-normal size distributions (aerosol model 8): the radius range
     r_min < r_max (um, r_max at most 278.5) and 1 to 4 LogNormalModes."""
 
+    r_min: float
+    r_max: float
+    modes: Tuple[LogNormalMode, ...]
+    save: Optional[str]
+
     code = 8
 
-    def __init__(self, r_min, r_max, modes, save=None):
+    def __init__(self, r_min: float, r_max: float,
+                 modes: Union[LogNormalMode, Sequence[LogNormalMode]],
+                 save: Optional[str] = None) -> None:
         a, b = self._check_radii(r_min, r_max)
         if isinstance(modes, LogNormalMode):
             modes = [modes]
@@ -291,9 +316,18 @@ class LogNormal(_Mie):
 class ModifiedGamma(_Mie):
     """A modified gamma size distribution (aerosol model 9)."""
 
+    r_min: float
+    r_max: float
+    alpha: float
+    b: float
+    gamma: float
+    refractive_index: Tuple[complex, ...]
+    save: Optional[str]
+
     code = 9
 
-    def __init__(self, r_min, r_max, alpha, b, gamma, refractive_index, save=None):
+    def __init__(self, r_min: float, r_max: float, alpha: float, b: float, gamma: float,
+                 refractive_index: RefractiveIndex, save: Optional[str] = None) -> None:
         lo, hi = self._check_radii(r_min, r_max)
         self._set(r_min=lo, r_max=hi, alpha=real(alpha, "aerosol (alpha)"), b=real(b, "aerosol (b)"),
                   gamma=real(gamma, "aerosol (gamma)"),
@@ -308,9 +342,16 @@ class ModifiedGamma(_Mie):
 class Junge(_Mie):
     """A Junge power-law size distribution (aerosol model 10)."""
 
+    r_min: float
+    r_max: float
+    alpha: float
+    refractive_index: Tuple[complex, ...]
+    save: Optional[str]
+
     code = 10
 
-    def __init__(self, r_min, r_max, alpha, refractive_index, save=None):
+    def __init__(self, r_min: float, r_max: float, alpha: float,
+                 refractive_index: RefractiveIndex, save: Optional[str] = None) -> None:
         lo, hi = self._check_radii(r_min, r_max)
         self._set(r_min=lo, r_max=hi, alpha=real(alpha, "aerosol (alpha)"),
                   refractive_index=_refractive(refractive_index, "aerosol (refractive_index)"),
@@ -325,9 +366,15 @@ class SunPhotometer(_Mie):
     """A sun-photometer size distribution (aerosol model 11): 1 to 50 radii
     (um, increasing) with their dV/dlog r."""
 
+    radii: Tuple[float, ...]
+    values: Tuple[float, ...]
+    refractive_index: Tuple[complex, ...]
+    save: Optional[str]
+
     code = 11
 
-    def __init__(self, radii, values, refractive_index, save=None):
+    def __init__(self, radii: Sequence[float], values: Sequence[float],
+                 refractive_index: RefractiveIndex, save: Optional[str] = None) -> None:
         r = reals(radii, "aerosol (radii)", lo=0.0, lo_open=True)
         v = reals(values, "aerosol (values)", count=len(r))
         if not 1 <= len(r) <= 50:
@@ -345,9 +392,11 @@ class MieFile(_Value):
     """The optical properties of a ".mie" results file (aerosol model 12),
     named relative to the current folder of the run."""
 
+    path: str
+
     code = 12
 
-    def __init__(self, path):
+    def __init__(self, path: Union[str, os.PathLike]) -> None:
         self._set(path=file_name(str(path) if hasattr(path, "__fspath__") else path, "aerosol (path)"))
 
     def records(self):
@@ -357,6 +406,10 @@ class MieFile(_Value):
 # -------------------------------------------------------- filters, spectra
 
 class _StepValues(_Value):
+
+    wl_inf: float
+    wl_sup: float
+    values: Tuple[float, ...]
     def _init(self, wl_inf, wl_sup, values, name, hi, positive):
         a, b = band_limits(wl_inf, wl_sup, name)
         n = steps_between(a, b)
@@ -375,7 +428,7 @@ class Filter(_StepValues):
     """A user filter (band code 1): its value (0 or above, positive somewhere)
     at every 2.5 nm step from wl_inf to wl_sup (um), both included."""
 
-    def __init__(self, wl_inf, wl_sup, values):
+    def __init__(self, wl_inf: float, wl_sup: float, values: Sequence[float]) -> None:
         self._init(wl_inf, wl_sup, values, "band", None, True)
 
 
@@ -383,7 +436,7 @@ class Spectrum(_StepValues):
     """A Lambertian reflectance (0 .. 1) at every 2.5 nm step from wl_inf to
     wl_sup (um), both included (ground code -1)."""
 
-    def __init__(self, wl_inf, wl_sup, values):
+    def __init__(self, wl_inf: float, wl_sup: float, values: Sequence[float]) -> None:
         self._init(wl_inf, wl_sup, values, "ground", 1.0, False)
 
 
@@ -467,7 +520,10 @@ class Brdf(_Value):
     kuusk: lai, eps, thm, sl, cab, cw, n, cn, rsl1; modis: p1, p2, p3.
     """
 
-    def __init__(self, model, **parameters):
+    model: str
+    parameters: Dict[str, Any]
+
+    def __init__(self, model: str, **parameters: Any) -> None:
         if not isinstance(model, str) or model not in BRDF_MODELS:
             raise SceneError("ground", f"unknown BRDF model {model!r}; the models are "
                                        f"{', '.join(BRDF_MODELS)}")
@@ -499,7 +555,7 @@ class Brdf(_Value):
     def code(self):
         return BRDF_MODELS[self.model].code
 
-    def __getitem__(self, name):
+    def __getitem__(self, name: str) -> Any:
         return self.parameters[name]
 
     def _fields(self):
@@ -535,9 +591,12 @@ def _make_brdf(model, parameters):
 class UserPolarization(_Value):
     """The ground's polarized reflectances Q and U (record 14 = 1)."""
 
+    q: float
+    u: float
+
     code = 1
 
-    def __init__(self, q, u):
+    def __init__(self, q: float, u: float) -> None:
         self._set(q=real(q, "surface_polarization (q)"), u=real(u, "surface_polarization (u)"))
 
     def records(self):
@@ -548,9 +607,11 @@ class NadalBreon(_Value):
     """The Nadal-Breon polarization of a vegetated surface (record 14 = 2):
     the vegetation fraction, 0 .. 1."""
 
+    vegetation_fraction: float
+
     code = 2
 
-    def __init__(self, vegetation_fraction):
+    def __init__(self, vegetation_fraction: float) -> None:
         self._set(vegetation_fraction=real(vegetation_fraction,
                                            "surface_polarization (vegetation_fraction)", 0.0, 1.0))
 
@@ -562,9 +623,12 @@ class Sunglint(_Value):
     """The sun-glint polarization (record 14 = 3): wind speed (m/s, above 0)
     and wind azimuth (degrees, -360 .. 360)."""
 
+    wind_speed: float
+    wind_azimuth: float
+
     code = 3
 
-    def __init__(self, wind_speed, wind_azimuth):
+    def __init__(self, wind_speed: float, wind_azimuth: float) -> None:
         self._set(wind_speed=real(wind_speed, "surface_polarization (wind_speed)", lo=0.0, lo_open=True,
                                   unit=" m/s"),
                   wind_azimuth=real(wind_azimuth, "surface_polarization (wind_azimuth)", -360.0, 360.0,
@@ -579,7 +643,9 @@ class Sunglint(_Value):
 class Reflectance(_Value):
     """The apparent reflectance to correct (record 13a), above 0."""
 
-    def __init__(self, value):
+    value: float
+
+    def __init__(self, value: float) -> None:
         self._set(value=real(value, "correction", lo=0.0, lo_open=True))
 
     def records(self):
@@ -589,7 +655,9 @@ class Reflectance(_Value):
 class Radiance(_Value):
     """The measured radiance to correct (record 13a), W/m2/sr/um, 0 or above."""
 
-    def __init__(self, value):
+    value: float
+
+    def __init__(self, value: float) -> None:
         self._set(value=real(value, "correction (radiance)", lo=0.0, unit=" W/m2/sr/um"))
 
     def records(self):

@@ -83,6 +83,10 @@ wrong type or out of its range, and keywords that do not go together raise
 SceneError naming the keyword.
 """
 
+from __future__ import annotations
+
+from typing import Any, Callable, Dict, Tuple
+
 import numpy as np
 
 from . import _bands
@@ -90,6 +94,7 @@ from ._codes import (
     AEROSOLS, ATMOSPHERES, BAND_BY_CODE, BAND_BY_KEY, GEOMETRIES, GROUNDS, MODE_KEYS, band_key,
 )
 from ._deck import scene_keywords
+from ._result import Result
 from ._result import run as _run_deck
 from ._values import (
     Brdf, Filter, Junge, LogNormal, MieFile, Mixture, ModifiedGamma, NadalBreon, Radiance,
@@ -112,13 +117,13 @@ _PROFILE_COLUMNS = ("altitude_km", "pressure_mb", "temperature_k", "h2o_density_
 
 # --------------------------------------------------------------- bands
 
-def bands(measured_only=True):
+def bands(measured_only: bool = True) -> Dict[str, Tuple[int, str, float, float]]:
     """The built-in bands: {name: (code, report name, wl_inf, wl_sup)}, by
     default only those with a measured response (the others are refused)."""
     return {b[1]: (b[0], b[2], b[3], b[4]) for b in _bands.BANDS if b[5] or not measured_only}
 
 
-def band_code(name):
+def band_code(name: str) -> int:
     """The band code of a built-in band name (case, blanks, underscores,
     hyphens and parentheses ignored: "TM 3", "tm_3" and "tm3" are code 27)."""
     b = BAND_BY_KEY.get(band_key(name))
@@ -150,6 +155,8 @@ class _Profile(_Value):
     """34 levels of a user atmosphere, each (altitude km, pressure mb,
     temperature K, H2O density g/m3, O3 density g/m3)."""
 
+    levels: Tuple[Tuple[float, ...], ...]
+
     def __init__(self, levels):
         self._set(levels=levels)
 
@@ -160,6 +167,8 @@ class _Profile(_Value):
 class _Layers(_Value):
     """Aerosol profile layers from the ground up: (thickness km, aod550)."""
 
+    layers: Tuple[Tuple[float, float], ...]
+
     def __init__(self, layers):
         self._set(layers=layers)
 
@@ -169,6 +178,8 @@ class _Layers(_Value):
 
 class _StepArray(_Value):
     """One reflectance per 2.5 nm step of the band."""
+
+    values: Tuple[float, ...]
 
     def __init__(self, values):
         self._set(values=values)
@@ -391,7 +402,7 @@ _KEYWORDS = {
 # above. A new option of the library is one line here; the binding sets
 # dov::Options::precision as soon as the library has it, so that one is
 #     "precision": ("standard", lambda v: _choice(("standard", "precise"), "precision", v)),
-_OPTIONS = {
+_OPTIONS: Dict[str, Tuple[Any, Callable[[Any], Any]]] = {
 }
 
 # Keywords that replace one another (Scene.replace drops the others of a group).
@@ -414,7 +425,7 @@ class Scene:
 
     __slots__ = ("_given", "_v")
 
-    def __init__(self, **keywords):
+    def __init__(self, **keywords: Any) -> None:
         given = {}
         for name, value in keywords.items():
             entry = _KEYWORDS.get(name) or _OPTIONS.get(name)
@@ -428,7 +439,7 @@ class Scene:
 
     # ------------------------------------------------------------ values
 
-    def __getattr__(self, name):
+    def __getattr__(self, name: str) -> Any:
         if name.startswith("_"):
             raise AttributeError(name)
         try:
@@ -450,15 +461,15 @@ class Scene:
         return (_scene_from_given, (self._given,))
 
     @property
-    def keywords(self):
+    def keywords(self) -> Dict[str, Any]:
         """The keywords given (checked values), without the defaults."""
         return dict(self._given)
 
-    def options(self):
+    def options(self) -> Dict[str, Any]:
         """The run options of the scene (keywords that are not in the deck)."""
         return {k: self._v[k] for k in _OPTIONS}
 
-    def replace(self, **changes):
+    def replace(self, **changes: Any) -> Scene:
         """A copy with `changes`; a keyword given here drops the keywords it
         replaces (relative_azimuth drops view_azimuth, aot550 drops visibility
         and aerosol_profile, ...), and None drops a keyword."""
@@ -613,7 +624,7 @@ class Scene:
 
     # -------------------------------------------------------------- deck
 
-    def deck(self):
+    def deck(self) -> str:
         """The deck text of the scene (the records of docs/deck.md)."""
         v = self._v
         out = []
@@ -716,14 +727,14 @@ class Scene:
 
     # --------------------------------------------------------------- run
 
-    def run(self, threads=1, report=True, check=True):
+    def run(self, threads: int = 1, report: bool = True, check: bool = True) -> Result:
         """Runs the scene: its Result (see dov.run; a deck the library refuses
         raises DeckError unless check=False)."""
         return _run_deck(self.deck(), threads=threads, report=report, check=check,
                          **self.options())
 
     @classmethod
-    def from_deck(cls, text):
+    def from_deck(cls, text: str) -> Scene:
         """The Scene of a deck (the text `dov` reads), read record by record as
         the library reads it. A deck the reader cannot follow raises DeckError;
         values are checked as keywords (SceneError)."""
