@@ -25,6 +25,7 @@ from ._values import (
 
 _INT = re.compile(r"[+-]?[0-9]+\Z")
 _REAL = re.compile(r"[+-]?([0-9]+(\.[0-9]*)?|\.[0-9]+)([eEdD][+-]?[0-9]+)?\Z")
+_FORTRAN_EXPONENT = re.compile("[dD]")
 # The deck's text goes to the tokenizer as UTF-8 and comes back as it was
 # (surrogatepass: a str holding lone surrogates too).
 _ENCODING = ("utf-8", "surrogatepass")
@@ -48,24 +49,30 @@ class _Tokens:
 
     def begin(self, record, name):
         self.record, self.name = record, name
-        self._call(self.tokens.begin_record, record, name)
+        self.tokens.begin_record(record, name)
 
     def fail(self, message, field=None):
         raise DeckError(f"input error in record {self.record} ({self.name}) at deck line "
                         f"{self.at}: {message}", record=self.record, record_name=self.name,
                         deck_line=self.at, field=field)
 
-    def _call(self, method, *args):
+    def _refused(self, error):
         # The tokenizer refuses a line or a deck beyond the bounds of the
         # library's reader; its message names the record and the line.
+        return DeckError(str(error), record=self.record, record_name=self.name,
+                         deck_line=self.at)
+
+    def _call(self, method, *args):
         try:
             return method(*args)
         except _dov.InputError as e:
-            raise DeckError(str(e), record=self.record, record_name=self.name,
-                            deck_line=self.at) from None
+            raise self._refused(e) from None
 
     def token(self, what):
-        raw = self._call(self.tokens.peek_value)
+        try:
+            raw = self.tokens.next_value(what)
+        except _dov.InputError as e:
+            raise self._refused(e) from None
         if raw is None:
             self.fail(f"the deck ends where {what} is expected", what)
         t = raw.decode(*_ENCODING)
@@ -73,23 +80,17 @@ class _Tokens:
             self.fail(f"{what} must be a value of at most 256 characters, found {len(t)}", what)
         return t
 
-    def _take(self, what):
-        # The value token() looked at, checked, is read.
-        self._call(self.tokens.read_value, what)
-
     def int(self, what):
         t = self.token(what)
         if not _INT.match(t):
             self.fail(f"{what} must be an integer (no decimal point), found {t!r}", what)
-        self._take(what)
         return int(t)
 
     def real(self, what):
         t = self.token(what)
         if not _REAL.match(t):
             self.fail(f"{what} must be a number, found {t!r}", what)
-        self._take(what)
-        return float(re.sub("[dD]", "e", t))
+        return float(_FORTRAN_EXPONENT.sub("e", t))
 
     def reals(self, n, what):
         return [self.real(what) for _ in range(n)]

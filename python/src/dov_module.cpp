@@ -84,6 +84,14 @@ class Tokenizer {
     return py::bytes(*t);
   }
   py::bytes read_value(const std::string& what) { return py::bytes(tokens_.read_value(what)); }
+  // peek_value and read_value in one call: the next value, read. A value
+  // longer than the tokenizer's bound is left unread, for the caller to refuse.
+  std::optional<py::bytes> next_value(const std::string& what) {
+    const std::string* t = tokens_.peek_value();
+    if (t == nullptr) return std::nullopt;
+    if (t->size() > dov::max_token_length) return py::bytes(*t);
+    return py::bytes(tokens_.read_value(what));
+  }
   int read_int(const std::string& what) { return tokens_.read_int(what); }
   float read_real(const std::string& what) { return tokens_.read_real(what); }
   std::optional<py::bytes> read_line(int columns) {
@@ -128,6 +136,9 @@ PYBIND11_MODULE(_dov, m) {
       .def("peek_value", &Tokenizer::peek_value,
            "The next value as written, unread (None at the end of the deck).")
       .def("read_value", &Tokenizer::read_value, py::arg("what"), "Reads the next value as text.")
+      .def("next_value", &Tokenizer::next_value, py::arg("what"),
+           "Reads the next value as text (None at the end of the deck; a value longer than 256 "
+           "bytes is left unread).")
       .def("read_int", &Tokenizer::read_int, py::arg("what"))
       .def("read_real", &Tokenizer::read_real, py::arg("what"))
       .def("read_line", &Tokenizer::read_line, py::arg("columns"),
