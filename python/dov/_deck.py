@@ -98,7 +98,9 @@ class _Tokens:
     def whole_line(self, what):
         if self._call(self.tokens.read_line, 0) is None:
             self.fail(f"the deck ends where {what} is expected", what)
-        # The line as written (every carriage return at its end dropped).
+        # The tokenizer has gone past the line; the name is taken from the line
+        # as written, every carriage return at its end dropped (the library's
+        # read_line drops one).
         text = self.text.split("\n", self.at)[self.at - 1].rstrip("\r")
         return text[:_FILE_NAME_COLUMNS].split(" ")[0]
 
