@@ -1,80 +1,81 @@
 """Reading a deck back into Scene keywords.
 
-The tokenizer follows the library's deck reader: a record starts on a new
-line; its values are separated by blanks, tabs, commas or line ends and may go
-on over several lines; what is left on its last line is ignored; integers have
-no decimal point; a file name is a whole line. The records are read in the
-library's order, each as its codes ask. The values are checked afterwards as
-Scene keywords; the ranges the library alone knows (a user profile's order,
-the canopy models' limits, ...) are left to the run.
+The deck is read by the library's own tokenizer (_dov.DeckTokenizer): a
+record starts on a new line; its values are separated by blanks, tabs, commas
+or line ends and may go on over several lines; what is left on its last line
+is ignored; a file name is a whole line. The values are parsed here, as Python
+numbers: integers have no decimal point, reals are read as doubles. The
+records are read in the library's order, each as its codes ask. The values
+are checked afterwards as Scene keywords; the ranges the library alone knows
+(a user profile's order, the canopy models' limits, ...) are left to the run.
 """
 
 import re
 
+from . import _dov
+from ._codes import (
+    AEROSOL_BY_CODE, ATMOSPHERE_BY_CODE, BAND_BY_CODE, GEOMETRY_BY_CODE, GROUND_BY_CODE, MODE_KEYS,
+)
 from ._result import DeckError
 from ._values import (
-    BRDF_BY_CODE, BRDF_MODELS, Brdf, Filter, Junge, LogNormal, LogNormalMode, MieFile, Mixture,
-    ModifiedGamma, NadalBreon, Radiance, Reflectance, SceneError, Spectrum, SunPhotometer,
-    Sunglint, UserPolarization,
+    BRDF_BY_CODE, BRDF_MODELS, BRDF_TABLE_SHAPE, Brdf, Filter, Junge, LogNormal, LogNormalMode,
+    MieFile, Mixture, ModifiedGamma, NadalBreon, Radiance, Reflectance, SceneError, Spectrum,
+    SunPhotometer, Sunglint, UserPolarization, steps_between,
 )
 
 _INT = re.compile(r"[+-]?[0-9]+\Z")
 _REAL = re.compile(r"[+-]?([0-9]+(\.[0-9]*)?|\.[0-9]+)([eEdD][+-]?[0-9]+)?\Z")
-
-
-def _split(text_line):
-    out, cur, have, after_comma = [], "", False, True
-    for c in text_line:
-        if c in " \t\r\f\v":
-            if have:
-                out.append(cur)
-                cur, have, after_comma = "", False, False
-        elif c == ",":
-            if have:
-                out.append(cur)
-                cur, have = "", False
-            elif after_comma:
-                out.append("")
-            after_comma = True
-        else:
-            cur += c
-            have = True
-    if have:
-        out.append(cur)
-    return out
+_FORTRAN_EXPONENT = re.compile("[dD]")
+# The deck's text goes to the tokenizer as UTF-8 and comes back as it was
+# (surrogatepass: a str holding lone surrogates too).
+_ENCODING = ("utf-8", "surrogatepass")
+# A file-name record: its first 80 columns, up to the first blank.
+_FILE_NAME_COLUMNS = 80
 
 
 class _Tokens:
+    """The values of a deck, record by record, through the library's
+    tokenizer; an error names the record and the deck line."""
+
     def __init__(self, text):
-        self.lines = text.split("\n")
-        if self.lines and self.lines[-1] == "":
-            self.lines.pop()
-        self.at = 0  # next line
-        self.tokens, self.next = [], 0
+        self.text = text
+        self.tokens = _dov.DeckTokenizer(text.encode(*_ENCODING))
         self.record, self.name = "?", ""
+
+    @property
+    def at(self):
+        """The deck line of the last value or line read (0 before any)."""
+        return self.tokens.line_no
 
     def begin(self, record, name):
         self.record, self.name = record, name
-        self.tokens, self.next = [], 0
+        self.tokens.begin_record(record, name)
 
     def fail(self, message, field=None):
         raise DeckError(f"input error in record {self.record} ({self.name}) at deck line "
                         f"{self.at}: {message}", record=self.record, record_name=self.name,
                         deck_line=self.at, field=field)
 
-    def _load(self):
-        if self.at >= len(self.lines):
-            return False
-        self.tokens, self.next = _split(self.lines[self.at]), 0
-        self.at += 1
-        return True
+    def _refused(self, error):
+        # The tokenizer refuses a line or a deck beyond the bounds of the
+        # library's reader; its message names the record and the line.
+        return DeckError(str(error), record=self.record, record_name=self.name,
+                         deck_line=self.at)
+
+    def _call(self, method, *args):
+        try:
+            return method(*args)
+        except _dov.InputError as e:
+            raise self._refused(e) from None
 
     def token(self, what):
-        while self.next >= len(self.tokens):
-            if not self._load():
-                self.fail(f"the deck ends where {what} is expected", what)
-        t = self.tokens[self.next]
-        self.next += 1
+        try:
+            raw = self.tokens.next_value(what)
+        except _dov.InputError as e:
+            raise self._refused(e) from None
+        if raw is None:
+            self.fail(f"the deck ends where {what} is expected", what)
+        t = raw.decode(*_ENCODING)
         if len(t) > 256:
             self.fail(f"{what} must be a value of at most 256 characters, found {len(t)}", what)
         return t
@@ -89,24 +90,22 @@ class _Tokens:
         t = self.token(what)
         if not _REAL.match(t):
             self.fail(f"{what} must be a number, found {t!r}", what)
-        return float(re.sub("[dD]", "e", t))
+        return float(_FORTRAN_EXPONENT.sub("e", t))
 
     def reals(self, n, what):
         return [self.real(what) for _ in range(n)]
 
     def whole_line(self, what):
-        if self.at >= len(self.lines):
+        if self._call(self.tokens.read_line, 0) is None:
             self.fail(f"the deck ends where {what} is expected", what)
-        text = self.lines[self.at].rstrip("\r")
-        self.at += 1
-        self.tokens, self.next = [], 0
-        return text[:80].split(" ")[0]
+        # The tokenizer has gone past the line; the name is taken from the line
+        # as written, every carriage return at its end dropped (the library's
+        # read_line drops one).
+        text = self.text.split("\n", self.at)[self.at - 1].rstrip("\r")
+        return text[:_FILE_NAME_COLUMNS].split(" ")[0]
 
     def at_end(self):
-        while self.next >= len(self.tokens):
-            if not self._load():
-                return True
-        return False
+        return self._call(self.tokens.at_end)
 
 
 def _unsupported(what):
@@ -130,8 +129,6 @@ def scene_keywords(text):
         code = 0
     if code > 7:
         _unsupported(f"geometry code {code} (user angles under a code above 7)")
-    from .scene import GEOMETRY_BY_CODE, _MODE_KEYS  # noqa: E402  (import cycle)
-
     kw["geometry"] = GEOMETRY_BY_CODE[code]
     t.begin("2", "geometry")
     if code == 0:
@@ -140,7 +137,7 @@ def scene_keywords(text):
         kw["month"], kw["day"] = t.int("month"), t.int("day")
     else:
         kw["month"], kw["day"] = t.int("month"), t.int("day")
-        for k in _MODE_KEYS[code]:
+        for k in MODE_KEYS[code]:
             kw[k] = t.int(k) if k in ("column", "line") else t.real(k)
 
     # Record 3: atmosphere.
@@ -156,8 +153,6 @@ def scene_keywords(text):
         t.begin("3", "user water-vapour and ozone contents")
         kw["water_vapour"], kw["ozone"] = t.real("uh2o"), t.real("uo3")
     else:
-        from .scene import ATMOSPHERE_BY_CODE
-
         if atm not in ATMOSPHERE_BY_CODE:
             t.fail(f"atm_model must be between 0 and 8, found {atm}", "atm_model")
         kw["atmosphere"] = ATMOSPHERE_BY_CODE[atm]
@@ -223,8 +218,6 @@ def scene_keywords(text):
             if band == -2:
                 kw["step_table"] = True
         else:
-            from ._values import steps_between
-
             t.begin("8", "user filter function")
             kw["band"] = Filter(lo, hi, t.reals(steps_between(lo, hi), "filter value"))
     elif band <= -1:
@@ -235,14 +228,10 @@ def scene_keywords(text):
     else:
         kw["band"] = band
     if band_limits is None:
-        from .scene import _BAND_BY_CODE
-
-        if band not in _BAND_BY_CODE:
+        if band not in BAND_BY_CODE:
             t.fail(f"band_code {band} names no band", "band_code")
-        b = _BAND_BY_CODE[band]
+        b = BAND_BY_CODE[band]
         band_limits = (b[3], b[4])
-    from ._values import steps_between
-
     n_steps = steps_between(*band_limits)
 
     # Records 9 to 12: ground.
@@ -253,8 +242,6 @@ def scene_keywords(text):
             t.begin("11", "ground reflectance code")
             g = t.int("ground_code")
             if 1 <= g <= 4:
-                from .scene import GROUND_BY_CODE
-
                 kw["ground"] = GROUND_BY_CODE[g]
             elif g == 0:
                 t.begin("11a", "constant ground reflectance")
@@ -275,8 +262,6 @@ def scene_keywords(text):
         for key, c, name in (("ground", codes[0], "target reflectance"),
                              ("environment", codes[1], "environment reflectance")):
             if 1 <= c <= 4:
-                from .scene import GROUND_BY_CODE
-
                 kw[key] = GROUND_BY_CODE[c]
             elif c == 0:
                 t.begin("9a", name)
@@ -330,8 +315,6 @@ def _save(t):
 
 
 def _aerosol_model(t, code):
-    from .scene import AEROSOL_BY_CODE
-
     if code in AEROSOL_BY_CODE:
         return AEROSOL_BY_CODE[code]
     if code == 4:
@@ -381,15 +364,17 @@ def _brdf(t):
     t.begin("12", "BRDF model")
     code = t.int("brdf_model")
     if code not in BRDF_BY_CODE:
-        t.fail(f"brdf_model must be between 0 and 10, found {code}", "brdf_model")
+        t.fail(f"brdf_model must be between {min(BRDF_BY_CODE)} and {max(BRDF_BY_CODE)}, found "
+               f"{code}", "brdf_model")
     model = BRDF_BY_CODE[code]
     if model == "measured":
+        azimuths, zeniths = BRDF_TABLE_SHAPE
         tables = []
         for which in ("for sun incidence", "toward the view direction"):
             rows = []
-            for k in range(13):
-                t.begin("12", f"measured BRDF {which}, azimuth {30 * k} deg")
-                rows.append(t.reals(10, "BRDF value"))
+            for k in range(azimuths):
+                t.begin("12", f"measured BRDF {which}, azimuth {360 // (azimuths - 1) * k} deg")
+                rows.append(t.reals(zeniths, "BRDF value"))
             tables.append(rows)
         t.begin("12", "measured albedo")
         albedo = t.real("brdf_albedo")
@@ -397,15 +382,10 @@ def _brdf(t):
         obs = t.real("brdf_obs")
         return Brdf("measured", brdf_sun=tables[0], brdf_view=tables[1], brdf_albedo=albedo,
                     brdf_obs=obs)
-    from ._values import _BRDF_RECORDS
-
-    names = BRDF_MODELS[model][1]
-    ints = BRDF_MODELS[model][2]
-    layout = _BRDF_RECORDS.get(model, (len(names),))
-    params, at = {}, 0
-    for count in layout:
+    m = BRDF_MODELS[model]
+    params = {}
+    for record in m.records:
         t.begin("12", f"{model} parameters")
-        for n in names[at:at + count]:
-            params[n] = t.int(n) if n in ints else t.real(n)
-        at += count
+        for n in record:
+            params[n] = t.int(n) if n in m.integers else t.real(n)
     return Brdf(model, **params)

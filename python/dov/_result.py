@@ -7,8 +7,11 @@ strings stays a list, numbers stay Python floats (integers for the codes, the
 month, the day). `Result.to_dict()` is the document as `json.loads` reads it.
 """
 
+from __future__ import annotations
+
 import copy
 import json
+from typing import Any, Dict, Iterator, KeysView, List, Optional, Tuple, Union
 
 import numpy as np
 
@@ -29,8 +32,9 @@ class DeckError(DovError, ValueError):
     library's one line; `result` the whole Result of the run.
     """
 
-    def __init__(self, message, record=None, record_name=None, deck_line=None, field=None,
-                 result=None):
+    def __init__(self, message: str, record: Optional[str] = None,
+                 record_name: Optional[str] = None, deck_line: Optional[int] = None,
+                 field: Optional[str] = None, result: Optional[Result] = None) -> None:
         super().__init__(message)
         self.message = message
         self.record = record
@@ -61,11 +65,11 @@ class Section:
 
     __slots__ = ("_data", "_cache")
 
-    def __init__(self, data):
+    def __init__(self, data: Dict[str, Any]) -> None:
         object.__setattr__(self, "_data", data)
         object.__setattr__(self, "_cache", {})
 
-    def __getattr__(self, name):
+    def __getattr__(self, name: str) -> Any:
         try:
             return self[name]
         except KeyError:
@@ -76,28 +80,28 @@ class Section:
     def __setattr__(self, name, value):
         raise AttributeError("the members of a result are read-only")
 
-    def __getitem__(self, name):
+    def __getitem__(self, name: str) -> Any:
         cache = self._cache
         if name not in cache:
             cache[name] = _wrap(self._data[name])
         return cache[name]
 
-    def get(self, name, default=None):
+    def get(self, name: str, default: Any = None) -> Any:
         return self[name] if name in self._data else default
 
-    def keys(self):
+    def keys(self) -> KeysView[str]:
         return self._data.keys()
 
-    def items(self):
+    def items(self) -> List[Tuple[str, Any]]:
         return [(k, self[k]) for k in self._data]
 
-    def __contains__(self, name):
+    def __contains__(self, name: object) -> bool:
         return name in self._data
 
-    def __iter__(self):
+    def __iter__(self) -> Iterator[str]:
         return iter(self._data)
 
-    def __len__(self):
+    def __len__(self) -> int:
         return len(self._data)
 
     def __dir__(self):
@@ -115,7 +119,7 @@ class Section:
         object.__setattr__(self, "_data", data)
         object.__setattr__(self, "_cache", {})
 
-    def to_dict(self):
+    def to_dict(self) -> Dict[str, Any]:
         """The members as the JSON document holds them (a copy)."""
         return copy.deepcopy(self._data)
 
@@ -138,10 +142,12 @@ class Table:
     `table.columns` the members, `table[i]` row i as a Section."""
 
     __slots__ = ("_rows", "_columns")
+    _rows: List[Dict[str, Any]]
+    _columns: Dict[str, np.ndarray]
 
-    def __init__(self, rows):
+    def __init__(self, rows: List[Dict[str, Any]]) -> None:
         object.__setattr__(self, "_rows", rows)
-        names = {}
+        names: Dict[str, None] = {}
         for row in rows:
             for k in row:
                 names.setdefault(k, None)
@@ -157,10 +163,10 @@ class Table:
         object.__setattr__(self, "_columns", columns)
 
     @property
-    def columns(self):
+    def columns(self) -> List[str]:
         return list(self._columns)
 
-    def __getattr__(self, name):
+    def __getattr__(self, name: str) -> np.ndarray:
         try:
             return self._columns[name]
         except KeyError:
@@ -171,12 +177,12 @@ class Table:
     def __setattr__(self, name, value):
         raise AttributeError("the members of a result are read-only")
 
-    def __getitem__(self, key):
+    def __getitem__(self, key: Union[str, int]) -> Any:
         if isinstance(key, str):
             return self._columns[key]
         return Section(self._rows[key])
 
-    def __len__(self):
+    def __len__(self) -> int:
         return len(self._rows)
 
     def __dir__(self):
@@ -188,11 +194,11 @@ class Table:
     def __setstate__(self, rows):
         self.__init__(rows)
 
-    def to_dict(self):
+    def to_dict(self) -> Dict[str, np.ndarray]:
         """The columns: a dict of numpy arrays (copies)."""
         return {k: v.copy() for k, v in self._columns.items()}
 
-    def to_list(self):
+    def to_list(self) -> List[Dict[str, Any]]:
         """The rows as the JSON document holds them (a copy)."""
         return copy.deepcopy(self._rows)
 
@@ -211,7 +217,7 @@ class Result(Section):
 
     _OPTIONAL = ("conditions", "results", "steps", "correction", "error", "message")
 
-    def __getattr__(self, name):
+    def __getattr__(self, name: str) -> Any:
         if name in Result._OPTIONAL and name not in self._data:
             return None
         if name == "report" and name not in self._data:
@@ -222,11 +228,11 @@ class Result(Section):
         return sorted(set(super().__dir__()) | set(Result._OPTIONAL) | {"report"})
 
     @property
-    def completed(self):
+    def completed(self) -> bool:
         """True when the run completed (its `results` are there)."""
         return self._data.get("status") == "completed"
 
-    def to_json(self, indent=None):
+    def to_json(self, indent: Optional[int] = None) -> str:
         """The document as JSON text."""
         return json.dumps(self._data, indent=indent)
 
@@ -255,7 +261,8 @@ def _simulate(deck, threads=1, report=True, options=None):
     return json.loads(text)
 
 
-def run(deck, threads=1, report=True, check=True, **options):
+def run(deck: str, threads: int = 1, report: bool = True, check: bool = True,
+        **options: Any) -> Result:
     """Runs one deck (the text `dov` reads on standard input) and returns its Result.
 
     `threads`: threads inside the run (1 by default, 0 for every core); the

@@ -39,12 +39,15 @@ range of scenes and the SHA-256 of its file; a chunk file that does not match
 warning naming the files.
 """
 
+from __future__ import annotations
+
 import hashlib
 import io
 import json
 import math
 import os
 import warnings
+from typing import TYPE_CHECKING, Any, Callable, Dict, Hashable, Mapping, Optional, Union
 
 import numpy as np
 
@@ -52,6 +55,11 @@ from . import _dov
 from ._result import DovError, _simulate
 from ._values import SceneError, is_integer, is_real
 from .scene import KEYWORDS, Scene
+
+if TYPE_CHECKING:
+    import xarray as xr
+
+    from ._result import Result
 
 __all__ = ["sweep", "lut", "LutError", "quantity_name", "flatten"]
 
@@ -63,7 +71,7 @@ class LutError(DovError, ValueError):
     """A LUT folder that does not hold the LUT asked for."""
 
 
-def flatten(doc):
+def flatten(doc: Union[Result, Mapping[str, Any]]) -> Dict[str, float]:
     """The scalar numbers of a result (a Result or its document) by their
     dotted paths, as a sweep's variables name them."""
     if hasattr(doc, "to_dict"):
@@ -292,8 +300,9 @@ def _assemble(base, names, labels, chunks, size):
     return xr.Dataset(variables, coords=coords, attrs=attrs)
 
 
-def sweep(scene, axes=None, *, workers=None, client=None, chunk_size=None, progress=True,
-          callback=None, **more_axes):
+def sweep(scene: Scene, axes: Optional[Mapping[str, Any]] = None, *, workers: Optional[int] = None,
+          client: Any = None, chunk_size: Optional[int] = None, progress: bool = True,
+          callback: Optional[Callable[[int, int], Any]] = None, **more_axes: Any) -> xr.Dataset:
     """The Dataset of `scene` over the Cartesian product of the axes (Scene
     keywords with lists of values, as keywords or as the dict `axes`).
 
@@ -307,18 +316,20 @@ def sweep(scene, axes=None, *, workers=None, client=None, chunk_size=None, progr
                progress=progress, callback=callback, **more_axes)
 
 
-def lut(scene, path=None, axes=None, *, workers=None, client=None, chunk_size=None, progress=True,
-        callback=None, **more_axes):
+def lut(scene: Scene, path: Union[str, os.PathLike, None] = None,
+        axes: Optional[Mapping[str, Any]] = None, *, workers: Optional[int] = None, client: Any = None,
+        chunk_size: Optional[int] = None, progress: bool = True,
+        callback: Optional[Callable[[int, int], Any]] = None, **more_axes: Any) -> xr.Dataset:
     """`sweep`, keeping the completed chunks in the folder `path` (None: in
     memory only): an interrupted run given the same scene and axes again
     computes only the missing chunks and returns the same Dataset."""
     if not isinstance(scene, Scene):
         raise TypeError(f"the first argument of a sweep is a dov.Scene, found {type(scene).__name__}")
     all_axes = dict(axes or {})
-    for k, v in more_axes.items():
-        if k in all_axes:
-            raise SceneError(k, "is given twice as an axis")
-        all_axes[k] = v
+    for name, v in more_axes.items():
+        if name in all_axes:
+            raise SceneError(name, "is given twice as an axis")
+        all_axes[name] = v
     names, values = _grid(all_axes)
     labels = [_labels(v) for v in values]
     size = int(np.prod([len(v) for v in values]))
@@ -436,7 +447,7 @@ def _run_dask(client, scene, names, values, bounds, finished):
         client.cancel(futures)
 
 
-def quantity_name(ds, name):
+def quantity_name(ds: xr.Dataset, name: str) -> Hashable:
     """The variable of `ds` that `name` means: the name itself, "results." +
     name, or the one variable whose path ends with "." + name."""
     if name in ds.data_vars:

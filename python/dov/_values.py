@@ -3,17 +3,26 @@ scene (aerosol models, filters, spectra, BRDFs, surface polarization, the
 correction input). Each structured value checks itself when made and knows
 how to write its deck records."""
 
+from __future__ import annotations
+
 import math
 import numbers
+import os
+from typing import Any, Dict, NamedTuple, Optional, Sequence, Tuple, Union
+
 import numpy as np
 
 __all__ = [
     "SceneError", "Mixture", "LogNormalMode", "LogNormal", "ModifiedGamma", "Junge",
     "SunPhotometer", "MieFile", "Filter", "Spectrum", "Brdf", "UserPolarization", "NadalBreon",
-    "Sunglint", "Reflectance", "Radiance", "steps_between", "BRDF_MODELS",
+    "Sunglint", "Reflectance", "Radiance", "steps_between", "BRDF_MODELS", "BRDF_BY_CODE",
+    "BRDF_TABLE_SHAPE", "BrdfModel",
 ]
 
 from ._result import DovError
+
+# A complex refractive index, or 20 of them (one per discrete wavelength).
+RefractiveIndex = Union[complex, Sequence[complex]]
 
 
 class SceneError(DovError, ValueError, TypeError):
@@ -22,7 +31,7 @@ class SceneError(DovError, ValueError, TypeError):
     `keyword` names it. It is both a ValueError and a TypeError, so that
     either `except` clause catches it."""
 
-    def __init__(self, keyword, message):
+    def __init__(self, keyword: Optional[str], message: str) -> None:
         super().__init__(f"{keyword}: {message}" if keyword else message)
         # A label such as "aerosol (r_min)" names the keyword and its part.
         self.keyword = keyword.split(" (", 1)[0] if keyword else keyword
@@ -164,7 +173,7 @@ def _refractive_repr(values):
 class _Value:
     """A structured part of a scene: immutable, compared by its fields."""
 
-    code = None
+    code: Optional[int] = None
 
     def __setattr__(self, name, value):
         raise AttributeError(f"{type(self).__name__} is immutable")
@@ -203,9 +212,15 @@ class Mixture(_Value):
     """A user mixture of the four basic components (aerosol model 4): volume
     fractions, each 0 .. 1e30 and not all 0 (they need not add up to 1)."""
 
+    dust_like: float
+    water_soluble: float
+    oceanic: float
+    soot: float
+
     code = 4
 
-    def __init__(self, dust_like, water_soluble, oceanic, soot):
+    def __init__(self, dust_like: float, water_soluble: float, oceanic: float,
+                 soot: float) -> None:
         f = [real(v, f"aerosol ({n} fraction)", 0.0, 1e30) for n, v in
              (("dust_like", dust_like), ("water_soluble", water_soluble), ("oceanic", oceanic),
               ("soot", soot))]
@@ -249,7 +264,13 @@ class LogNormalMode(_Value):
     its refractive index (one complex number, or 20, one per discrete
     wavelength)."""
 
-    def __init__(self, mean_radius, std_deviation, percent_density, refractive_index):
+    mean_radius: float
+    std_deviation: float
+    percent_density: float
+    refractive_index: Tuple[complex, ...]
+
+    def __init__(self, mean_radius: float, std_deviation: float, percent_density: float,
+                 refractive_index: RefractiveIndex) -> None:
         self._set(mean_radius=real(mean_radius, "aerosol (mean_radius)", lo=0.0, lo_open=True),
                   std_deviation=real(std_deviation, "aerosol (std_deviation)", lo=1.0, lo_open=True),
                   percent_density=real(percent_density, "aerosol (percent_density)", 0.0, 1e30),
@@ -263,9 +284,16 @@ class LogNormal(_Mie):
     """Log-normal size distributions (aerosol model 8): the radius range
     r_min < r_max (um, r_max at most 278.5) and 1 to 4 LogNormalModes."""
 
+    r_min: float
+    r_max: float
+    modes: Tuple[LogNormalMode, ...]
+    save: Optional[str]
+
     code = 8
 
-    def __init__(self, r_min, r_max, modes, save=None):
+    def __init__(self, r_min: float, r_max: float,
+                 modes: Union[LogNormalMode, Sequence[LogNormalMode]],
+                 save: Optional[str] = None) -> None:
         a, b = self._check_radii(r_min, r_max)
         if isinstance(modes, LogNormalMode):
             modes = [modes]
@@ -288,9 +316,18 @@ class LogNormal(_Mie):
 class ModifiedGamma(_Mie):
     """A modified gamma size distribution (aerosol model 9)."""
 
+    r_min: float
+    r_max: float
+    alpha: float
+    b: float
+    gamma: float
+    refractive_index: Tuple[complex, ...]
+    save: Optional[str]
+
     code = 9
 
-    def __init__(self, r_min, r_max, alpha, b, gamma, refractive_index, save=None):
+    def __init__(self, r_min: float, r_max: float, alpha: float, b: float, gamma: float,
+                 refractive_index: RefractiveIndex, save: Optional[str] = None) -> None:
         lo, hi = self._check_radii(r_min, r_max)
         self._set(r_min=lo, r_max=hi, alpha=real(alpha, "aerosol (alpha)"), b=real(b, "aerosol (b)"),
                   gamma=real(gamma, "aerosol (gamma)"),
@@ -305,9 +342,16 @@ class ModifiedGamma(_Mie):
 class Junge(_Mie):
     """A Junge power-law size distribution (aerosol model 10)."""
 
+    r_min: float
+    r_max: float
+    alpha: float
+    refractive_index: Tuple[complex, ...]
+    save: Optional[str]
+
     code = 10
 
-    def __init__(self, r_min, r_max, alpha, refractive_index, save=None):
+    def __init__(self, r_min: float, r_max: float, alpha: float,
+                 refractive_index: RefractiveIndex, save: Optional[str] = None) -> None:
         lo, hi = self._check_radii(r_min, r_max)
         self._set(r_min=lo, r_max=hi, alpha=real(alpha, "aerosol (alpha)"),
                   refractive_index=_refractive(refractive_index, "aerosol (refractive_index)"),
@@ -322,9 +366,15 @@ class SunPhotometer(_Mie):
     """A sun-photometer size distribution (aerosol model 11): 1 to 50 radii
     (um, increasing) with their dV/dlog r."""
 
+    radii: Tuple[float, ...]
+    values: Tuple[float, ...]
+    refractive_index: Tuple[complex, ...]
+    save: Optional[str]
+
     code = 11
 
-    def __init__(self, radii, values, refractive_index, save=None):
+    def __init__(self, radii: Sequence[float], values: Sequence[float],
+                 refractive_index: RefractiveIndex, save: Optional[str] = None) -> None:
         r = reals(radii, "aerosol (radii)", lo=0.0, lo_open=True)
         v = reals(values, "aerosol (values)", count=len(r))
         if not 1 <= len(r) <= 50:
@@ -342,9 +392,11 @@ class MieFile(_Value):
     """The optical properties of a ".mie" results file (aerosol model 12),
     named relative to the current folder of the run."""
 
+    path: str
+
     code = 12
 
-    def __init__(self, path):
+    def __init__(self, path: Union[str, os.PathLike]) -> None:
         self._set(path=file_name(str(path) if hasattr(path, "__fspath__") else path, "aerosol (path)"))
 
     def records(self):
@@ -354,6 +406,10 @@ class MieFile(_Value):
 # -------------------------------------------------------- filters, spectra
 
 class _StepValues(_Value):
+
+    wl_inf: float
+    wl_sup: float
+    values: Tuple[float, ...]
     def _init(self, wl_inf, wl_sup, values, name, hi, positive):
         a, b = band_limits(wl_inf, wl_sup, name)
         n = steps_between(a, b)
@@ -372,7 +428,7 @@ class Filter(_StepValues):
     """A user filter (band code 1): its value (0 or above, positive somewhere)
     at every 2.5 nm step from wl_inf to wl_sup (um), both included."""
 
-    def __init__(self, wl_inf, wl_sup, values):
+    def __init__(self, wl_inf: float, wl_sup: float, values: Sequence[float]) -> None:
         self._init(wl_inf, wl_sup, values, "band", None, True)
 
 
@@ -380,7 +436,7 @@ class Spectrum(_StepValues):
     """A Lambertian reflectance (0 .. 1) at every 2.5 nm step from wl_inf to
     wl_sup (um), both included (ground code -1)."""
 
-    def __init__(self, wl_inf, wl_sup, values):
+    def __init__(self, wl_inf: float, wl_sup: float, values: Sequence[float]) -> None:
         self._init(wl_inf, wl_sup, values, "ground", 1.0, False)
 
 
@@ -388,7 +444,7 @@ class Spectrum(_StepValues):
 
 def _table(v, name):
     arr = np.asarray(v, dtype=float) if not isinstance(v, (str, bytes)) else None
-    if arr is None or arr.shape != (13, 10):
+    if arr is None or arr.shape != BRDF_TABLE_SHAPE:
         raise SceneError("ground", f"{name} must be a 13 x 10 table (13 azimuths 0, 30, ..., 360 "
                                    f"degrees; zenith angles 0, 10, ..., 80, 85 degrees)")
     if not np.all(np.isfinite(arr)):
@@ -396,35 +452,53 @@ def _table(v, name):
     return tuple(tuple(float(x) for x in row) for row in arr)
 
 
-# model name: (code, parameters in deck order, integer parameters, defaults, ranges)
-# A range is (lo, hi, lo_open, hi_open).
+class BrdfModel(NamedTuple):
+    """A BRDF model of record 12: its code, its parameters by deck record (in
+    deck order), those that are integers, the defaults and the ranges, each
+    range (lo, hi, lo_open, hi_open). The measured model's two tables take
+    BRDF_TABLE_SHAPE records of values each, then one record per value."""
+
+    code: int
+    records: tuple
+    integers: tuple = ()
+    defaults: dict = {}
+    ranges: dict = {}
+
+    @property
+    def names(self):
+        """The parameters in deck order."""
+        return tuple(n for record in self.records for n in record)
+
+
+# The measured BRDF's tables: 13 azimuths (0, 30, ..., 360 degrees) of 10 zenith
+# angles (0, 10, ..., 80, 85 degrees).
+BRDF_TABLE_SHAPE = (13, 10)
 BRDF_MODELS = {
-    "measured": (0, ("brdf_sun", "brdf_view", "brdf_albedo", "brdf_obs"), (), {}, {}),
-    "hapke": (1, ("om", "af", "s0", "h"), (), {},
-              {"om": (0.0, 1.0, True, False), "af": (-1.0, 1.0, True, True),
-               "h": (0.0, None, True, False)}),
-    "verstraete": (2, ("kappa_option", "phase_option", "scattering_option", "lad", "rad", "kpa1",
-                       "kpa2", "om", "assym", "beta2"),
-                   ("kappa_option", "phase_option", "scattering_option"), {}, {}),
-    "roujean": (3, ("k0", "k1", "k2"), (), {}, {}),
-    "walthall": (4, ("a", "ap", "b", "om"), (), {}, {}),
-    "minnaert": (5, ("par1", "par2"), (), {}, {}),
-    "ocean": (6, ("wind_speed", "wind_azimuth", "salinity", "pigment"), (), {"salinity": 34.3},
-              {"wind_speed": (0.0, None, True, False), "wind_azimuth": (-360.0, 360.0, False, False),
-               "pigment": (0.0, None, False, False)}),
-    "iaquinta": (7, ("leaf_distribution", "hot_spot_flag", "lai", "hot_spot", "rl", "tl", "rs"),
-                 ("leaf_distribution", "hot_spot_flag"), {}, {}),
-    "rahman": (8, ("rho0", "af", "xk"), (), {},
-               {"rho0": (0.0, 1.0, False, False), "af": (-1.0, 1.0, True, True),
-                "xk": (-1.0, 20.0, True, False)}),
-    "kuusk": (9, ("lai", "eps", "thm", "sl", "cab", "cw", "n", "cn", "rsl1"), (), {}, {}),
-    "modis": (10, ("p1", "p2", "p3"), (), {}, {}),
+    "measured": BrdfModel(0, (("brdf_sun",), ("brdf_view",), ("brdf_albedo",), ("brdf_obs",))),
+    "hapke": BrdfModel(1, (("om", "af", "s0", "h"),),
+                       ranges={"om": (0.0, 1.0, True, False), "af": (-1.0, 1.0, True, True),
+                               "h": (0.0, None, True, False)}),
+    "verstraete": BrdfModel(2, (("kappa_option", "phase_option", "scattering_option"),
+                                ("lad", "rad", "kpa1", "kpa2"), ("om", "assym", "beta2")),
+                            integers=("kappa_option", "phase_option", "scattering_option")),
+    "roujean": BrdfModel(3, (("k0", "k1", "k2"),)),
+    "walthall": BrdfModel(4, (("a", "ap", "b", "om"),)),
+    "minnaert": BrdfModel(5, (("par1", "par2"),)),
+    "ocean": BrdfModel(6, (("wind_speed", "wind_azimuth", "salinity", "pigment"),),
+                       defaults={"salinity": 34.3},
+                       ranges={"wind_speed": (0.0, None, True, False),
+                               "wind_azimuth": (-360.0, 360.0, False, False),
+                               "pigment": (0.0, None, False, False)}),
+    "iaquinta": BrdfModel(7, (("leaf_distribution", "hot_spot_flag"), ("lai", "hot_spot"),
+                              ("rl", "tl", "rs")),
+                          integers=("leaf_distribution", "hot_spot_flag")),
+    "rahman": BrdfModel(8, (("rho0", "af", "xk"),),
+                        ranges={"rho0": (0.0, 1.0, False, False), "af": (-1.0, 1.0, True, True),
+                                "xk": (-1.0, 20.0, True, False)}),
+    "kuusk": BrdfModel(9, (("lai", "eps", "thm", "sl"), ("cab", "cw", "n", "cn", "rsl1"))),
+    "modis": BrdfModel(10, (("p1", "p2", "p3"),)),
 }
-BRDF_BY_CODE = {entry[0]: name for name, entry in BRDF_MODELS.items()}
-# How the parameters of each model are laid out on its records.
-_BRDF_RECORDS = {
-    "verstraete": (3, 4, 3), "iaquinta": (2, 2, 3), "kuusk": (4, 5),
-}
+BRDF_BY_CODE = {model.code: name for name, model in BRDF_MODELS.items()}
 
 
 class Brdf(_Value):
@@ -446,11 +520,15 @@ class Brdf(_Value):
     kuusk: lai, eps, thm, sl, cab, cw, n, cn, rsl1; modis: p1, p2, p3.
     """
 
-    def __init__(self, model, **parameters):
+    model: str
+    parameters: Dict[str, Any]
+
+    def __init__(self, model: str, **parameters: Any) -> None:
         if not isinstance(model, str) or model not in BRDF_MODELS:
             raise SceneError("ground", f"unknown BRDF model {model!r}; the models are "
                                        f"{', '.join(BRDF_MODELS)}")
-        code, names, ints, defaults, ranges = BRDF_MODELS[model]
+        m = BRDF_MODELS[model]
+        names, ints, defaults, ranges = m.names, m.integers, m.defaults, m.ranges
         unknown = [k for k in parameters if k not in names]
         if unknown:
             raise SceneError("ground", f"unknown parameter(s) {', '.join(unknown)} of the {model} "
@@ -475,9 +553,9 @@ class Brdf(_Value):
 
     @property
     def code(self):
-        return BRDF_MODELS[self.model][0]
+        return BRDF_MODELS[self.model].code
 
-    def __getitem__(self, name):
+    def __getitem__(self, name: str) -> Any:
         return self.parameters[name]
 
     def _fields(self):
@@ -499,15 +577,9 @@ class Brdf(_Value):
             for table in (p["brdf_sun"], p["brdf_view"]):
                 out += [line(*row) for row in table]
             return out + [line(p["brdf_albedo"]), line(p["brdf_obs"])]
-        names = BRDF_MODELS[self.model][1]
-        ints = BRDF_MODELS[self.model][2]
-        cells = [str(p[n]) if n in ints else fmt(p[n]) for n in names]
-        layout = _BRDF_RECORDS.get(self.model, (len(names),))
-        out, at = [], 0
-        for count in layout:
-            out.append(" ".join(cells[at:at + count]))
-            at += count
-        return out
+        m = BRDF_MODELS[self.model]
+        return [" ".join(str(p[n]) if n in m.integers else fmt(p[n]) for n in record)
+                for record in m.records]
 
 
 def _make_brdf(model, parameters):
@@ -519,9 +591,12 @@ def _make_brdf(model, parameters):
 class UserPolarization(_Value):
     """The ground's polarized reflectances Q and U (record 14 = 1)."""
 
+    q: float
+    u: float
+
     code = 1
 
-    def __init__(self, q, u):
+    def __init__(self, q: float, u: float) -> None:
         self._set(q=real(q, "surface_polarization (q)"), u=real(u, "surface_polarization (u)"))
 
     def records(self):
@@ -532,9 +607,11 @@ class NadalBreon(_Value):
     """The Nadal-Breon polarization of a vegetated surface (record 14 = 2):
     the vegetation fraction, 0 .. 1."""
 
+    vegetation_fraction: float
+
     code = 2
 
-    def __init__(self, vegetation_fraction):
+    def __init__(self, vegetation_fraction: float) -> None:
         self._set(vegetation_fraction=real(vegetation_fraction,
                                            "surface_polarization (vegetation_fraction)", 0.0, 1.0))
 
@@ -546,9 +623,12 @@ class Sunglint(_Value):
     """The sun-glint polarization (record 14 = 3): wind speed (m/s, above 0)
     and wind azimuth (degrees, -360 .. 360)."""
 
+    wind_speed: float
+    wind_azimuth: float
+
     code = 3
 
-    def __init__(self, wind_speed, wind_azimuth):
+    def __init__(self, wind_speed: float, wind_azimuth: float) -> None:
         self._set(wind_speed=real(wind_speed, "surface_polarization (wind_speed)", lo=0.0, lo_open=True,
                                   unit=" m/s"),
                   wind_azimuth=real(wind_azimuth, "surface_polarization (wind_azimuth)", -360.0, 360.0,
@@ -563,7 +643,9 @@ class Sunglint(_Value):
 class Reflectance(_Value):
     """The apparent reflectance to correct (record 13a), above 0."""
 
-    def __init__(self, value):
+    value: float
+
+    def __init__(self, value: float) -> None:
         self._set(value=real(value, "correction", lo=0.0, lo_open=True))
 
     def records(self):
@@ -573,7 +655,9 @@ class Reflectance(_Value):
 class Radiance(_Value):
     """The measured radiance to correct (record 13a), W/m2/sr/um, 0 or above."""
 
-    def __init__(self, value):
+    value: float
+
+    def __init__(self, value: float) -> None:
         self._set(value=real(value, "correction (radiance)", lo=0.0, unit=" W/m2/sr/um"))
 
     def records(self):

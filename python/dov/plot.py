@@ -16,8 +16,11 @@ and returns the Axes. Axes of the sweep other than those plotted must have one
 value (select it first: ds.sel(aot550=0.2)).
 """
 
+from __future__ import annotations
+
 import os
 import sys
+from typing import TYPE_CHECKING, Any, Optional, Union
 
 import matplotlib
 
@@ -31,6 +34,12 @@ import numpy as np  # noqa: E402
 
 from ._result import Result  # noqa: E402
 from ._sweep import quantity_name  # noqa: E402
+
+if TYPE_CHECKING:
+    import xarray as xr
+    from matplotlib.axes import Axes
+
+    _Path = Union[str, os.PathLike, None]
 
 __all__ = ["spectrum", "polar", "lut"]
 
@@ -64,7 +73,9 @@ def _label(name):
     return name.split(".", 1)[1] if name.startswith("results.") else name
 
 
-def spectrum(data, quantity="apparent_reflectance", hue=None, ax=None, path=None, **style):
+def spectrum(data: Union[xr.Dataset, Result], quantity: str = "apparent_reflectance",
+             hue: Optional[str] = None, ax: Optional[Axes] = None, path: _Path = None,
+             **style: Any) -> Axes:
     """`quantity` against wavelength (um)."""
     ax = _axes(ax)
     if isinstance(data, Result):
@@ -103,7 +114,8 @@ def spectrum(data, quantity="apparent_reflectance", hue=None, ax=None, path=None
     return _finish(ax, path)
 
 
-def polar(ds, quantity="apparent_reflectance", ax=None, path=None, cmap="viridis", mirror=False):
+def polar(ds: xr.Dataset, quantity: str = "apparent_reflectance", ax: Optional[Axes] = None,
+          path: _Path = None, cmap: str = "viridis", mirror: bool = False) -> Axes:
     """`quantity` over view zenith (radius, degrees) and relative azimuth
     (angle; view_azimuth when the sweep has it instead). The values are drawn
     interpolated linearly in azimuth between the swept ones (every degree).
@@ -144,7 +156,9 @@ def polar(ds, quantity="apparent_reflectance", ax=None, path=None, cmap="viridis
     return _finish(ax, path)
 
 
-def lut(ds, quantity="apparent_reflectance", x=None, hue=None, ax=None, path=None, **style):
+def lut(ds: xr.Dataset, quantity: str = "apparent_reflectance", x: Optional[str] = None,
+        hue: Optional[str] = None, ax: Optional[Axes] = None, path: _Path = None,
+        **style: Any) -> Axes:
     """`quantity` against the axis `x`, one line per value of the axis `hue`."""
     if x is None or x not in ds.dims:
         raise ValueError(f"x must be an axis of the sweep ({', '.join(map(str, ds.dims))}), found {x!r}")

@@ -83,9 +83,18 @@ wrong type or out of its range, and keywords that do not go together raise
 SceneError naming the keyword.
 """
 
+from __future__ import annotations
+
+from typing import Any, Callable, Dict, Tuple
+
 import numpy as np
 
 from . import _bands
+from ._codes import (
+    AEROSOLS, ATMOSPHERES, BAND_BY_CODE, BAND_BY_KEY, GEOMETRIES, GROUNDS, MODE_KEYS, band_key,
+)
+from ._deck import scene_keywords
+from ._result import Result
 from ._result import run as _run_deck
 from ._values import (
     Brdf, Filter, Junge, LogNormal, MieFile, Mixture, ModifiedGamma, NadalBreon, Radiance,
@@ -95,29 +104,10 @@ from ._values import (
 
 __all__ = ["Scene", "bands", "band_code"]
 
-GEOMETRIES = {"user": 0, "meteosat": 1, "goes_east": 2, "goes_west": 3, "avhrr_am": 4,
-              "avhrr_pm": 5, "hrv": 6, "tm": 7}
-GEOMETRY_BY_CODE = {v: k for k, v in GEOMETRIES.items()}
-ATMOSPHERES = {"none": 0, "tropical": 1, "midlatitude_summer": 2, "midlatitude_winter": 3,
-               "subarctic_summer": 4, "subarctic_winter": 5, "us62": 6}
-ATMOSPHERE_BY_CODE = {v: k for k, v in ATMOSPHERES.items()}
-AEROSOLS = {"none": 0, "continental": 1, "maritime": 2, "urban": 3, "desert": 5, "biomass": 6,
-            "stratospheric": 7}
-AEROSOL_BY_CODE = {v: k for k, v in AEROSOLS.items()}
-GROUNDS = {"vegetation": 1, "clear_water": 2, "sand": 3, "lake_water": 4}
-GROUND_BY_CODE = {v: k for k, v in GROUNDS.items()}
-
 _USER_ANGLES = ("solar_zenith", "solar_azimuth", "view_zenith", "view_azimuth",
                 "relative_azimuth", "max_order")
 _SATELLITE_KEYS = ("universal_time", "column", "line", "node_longitude", "node_time", "longitude",
                    "latitude")
-# The values of record 2 of each satellite mode, in deck order after the date.
-_MODE_KEYS = {1: ("universal_time", "column", "line"), 2: ("universal_time", "column", "line"),
-              3: ("universal_time", "column", "line"),
-              4: ("universal_time", "column", "node_longitude", "node_time"),
-              5: ("universal_time", "column", "node_longitude", "node_time"),
-              6: ("universal_time", "longitude", "latitude"),
-              7: ("universal_time", "longitude", "latitude")}
 # Pixels of the satellite modes: (columns, lines), counted from 1.
 _PIXELS = {1: (5000, 2500), 2: (12996, 17330), 3: (12996, 17330), 4: (2048, None), 5: (2048, None)}
 _DAYS = (31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31)
@@ -127,24 +117,16 @@ _PROFILE_COLUMNS = ("altitude_km", "pressure_mb", "temperature_k", "h2o_density_
 
 # --------------------------------------------------------------- bands
 
-def _band_key(name):
-    return "".join(c for c in name.lower() if c not in " _-()")
-
-
-_BAND_BY_KEY = {_band_key(b[1]): b for b in _bands.BANDS}
-_BAND_BY_CODE = {b[0]: b for b in _bands.BANDS}
-
-
-def bands(measured_only=True):
+def bands(measured_only: bool = True) -> Dict[str, Tuple[int, str, float, float]]:
     """The built-in bands: {name: (code, report name, wl_inf, wl_sup)}, by
     default only those with a measured response (the others are refused)."""
     return {b[1]: (b[0], b[2], b[3], b[4]) for b in _bands.BANDS if b[5] or not measured_only}
 
 
-def band_code(name):
+def band_code(name: str) -> int:
     """The band code of a built-in band name (case, blanks, underscores,
     hyphens and parentheses ignored: "TM 3", "tm_3" and "tm3" are code 27)."""
-    b = _BAND_BY_KEY.get(_band_key(name))
+    b = BAND_BY_KEY.get(band_key(name))
     if b is None:
         raise SceneError("band", f"unknown band name {name!r}; dov.bands() lists the built-in "
                                  f"bands (e.g. 'tm3', 'modis2', 'avhrr1_noaa6')")
@@ -173,6 +155,8 @@ class _Profile(_Value):
     """34 levels of a user atmosphere, each (altitude km, pressure mb,
     temperature K, H2O density g/m3, O3 density g/m3)."""
 
+    levels: Tuple[Tuple[float, ...], ...]
+
     def __init__(self, levels):
         self._set(levels=levels)
 
@@ -183,6 +167,8 @@ class _Profile(_Value):
 class _Layers(_Value):
     """Aerosol profile layers from the ground up: (thickness km, aod550)."""
 
+    layers: Tuple[Tuple[float, float], ...]
+
     def __init__(self, layers):
         self._set(layers=layers)
 
@@ -192,6 +178,8 @@ class _Layers(_Value):
 
 class _StepArray(_Value):
     """One reflectance per 2.5 nm step of the band."""
+
+    values: Tuple[float, ...]
 
     def __init__(self, values):
         self._set(values=values)
@@ -292,13 +280,13 @@ def _sensor(v):
 
 def _band(v):
     if isinstance(v, str):
-        return _builtin_band(_BAND_BY_KEY.get(_band_key(v)) or _unknown_band(v))
+        return _builtin_band(BAND_BY_KEY.get(band_key(v)) or _unknown_band(v))
     if is_integer(v):
         code = int(v)
-        if code not in _BAND_BY_CODE:
+        if code not in BAND_BY_CODE:
             raise SceneError("band", f"an integer band is a built-in band code, 2 .. 165, found {code} "
                                      f"(a wavelength is a float, a range a tuple)")
-        return _builtin_band(_BAND_BY_CODE[code])
+        return _builtin_band(BAND_BY_CODE[code])
     if is_real(v):
         return wavelength(v, "band")
     if isinstance(v, Filter):
@@ -414,7 +402,7 @@ _KEYWORDS = {
 # above. A new option of the library is one line here; the binding sets
 # dov::Options::precision as soon as the library has it, so that one is
 #     "precision": ("standard", lambda v: _choice(("standard", "precise"), "precision", v)),
-_OPTIONS = {
+_OPTIONS: Dict[str, Tuple[Any, Callable[[Any], Any]]] = {
 }
 
 # Keywords that replace one another (Scene.replace drops the others of a group).
@@ -437,7 +425,7 @@ class Scene:
 
     __slots__ = ("_given", "_v")
 
-    def __init__(self, **keywords):
+    def __init__(self, **keywords: Any) -> None:
         given = {}
         for name, value in keywords.items():
             entry = _KEYWORDS.get(name) or _OPTIONS.get(name)
@@ -451,7 +439,7 @@ class Scene:
 
     # ------------------------------------------------------------ values
 
-    def __getattr__(self, name):
+    def __getattr__(self, name: str) -> Any:
         if name.startswith("_"):
             raise AttributeError(name)
         try:
@@ -473,15 +461,15 @@ class Scene:
         return (_scene_from_given, (self._given,))
 
     @property
-    def keywords(self):
+    def keywords(self) -> Dict[str, Any]:
         """The keywords given (checked values), without the defaults."""
         return dict(self._given)
 
-    def options(self):
+    def options(self) -> Dict[str, Any]:
         """The run options of the scene (keywords that are not in the deck)."""
         return {k: self._v[k] for k in _OPTIONS}
 
-    def replace(self, **changes):
+    def replace(self, **changes: Any) -> Scene:
         """A copy with `changes`; a keyword given here drops the keywords it
         replaces (relative_azimuth drops view_azimuth, aot550 drops visibility
         and aerosol_profile, ...), and None drops a keyword."""
@@ -540,7 +528,7 @@ class Scene:
                 if k in given:
                     raise SceneError(k, f"belongs to user angles; the {v['geometry']} mode computes "
                                         f"the angles")
-            needed = _MODE_KEYS[code]
+            needed = MODE_KEYS[code]
             for k in _SATELLITE_KEYS:
                 if k in given and k not in needed:
                     raise SceneError(k, f"is not a value of the {v['geometry']} mode, which takes "
@@ -636,7 +624,7 @@ class Scene:
 
     # -------------------------------------------------------------- deck
 
-    def deck(self):
+    def deck(self) -> str:
         """The deck text of the scene (the records of docs/deck.md)."""
         v = self._v
         out = []
@@ -648,7 +636,7 @@ class Scene:
         else:
             out.append(str(code))
             cells = [str(v["month"]), str(v["day"])]
-            for k in _MODE_KEYS[code]:
+            for k in MODE_KEYS[code]:
                 cells.append(str(v[k]) if k in ("column", "line") else fmt(v[k]))
             out.append(" ".join(cells))
 
@@ -694,7 +682,7 @@ class Scene:
         band = v["band"]
         lo, hi = _band_bounds(band)
         if isinstance(band, str):
-            out.append(str(_BAND_BY_KEY[_band_key(band)][0]))
+            out.append(str(BAND_BY_KEY[band_key(band)][0]))
         elif isinstance(band, float):
             out += ["-1", fmt(band)]
         elif isinstance(band, tuple):
@@ -739,19 +727,17 @@ class Scene:
 
     # --------------------------------------------------------------- run
 
-    def run(self, threads=1, report=True, check=True):
+    def run(self, threads: int = 1, report: bool = True, check: bool = True) -> Result:
         """Runs the scene: its Result (see dov.run; a deck the library refuses
         raises DeckError unless check=False)."""
         return _run_deck(self.deck(), threads=threads, report=report, check=check,
                          **self.options())
 
     @classmethod
-    def from_deck(cls, text):
+    def from_deck(cls, text: str) -> Scene:
         """The Scene of a deck (the text `dov` reads), read record by record as
         the library reads it. A deck the reader cannot follow raises DeckError;
         values are checked as keywords (SceneError)."""
-        from ._deck import scene_keywords
-
         return cls(**scene_keywords(text))
 
 
@@ -761,7 +747,7 @@ def _scene_from_given(given):
 
 def _band_bounds(band):
     if isinstance(band, str):
-        b = _BAND_BY_KEY[_band_key(band)]
+        b = BAND_BY_KEY[band_key(band)]
         return b[3], b[4]
     if isinstance(band, float):
         return band, band

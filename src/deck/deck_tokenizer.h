@@ -57,6 +57,10 @@ class DeckTokenizer {
   float read_real(std::string_view what);
   // The next whole line, cut or blank padded to `columns` characters.
   std::string read_line(int columns);
+  // For a reader that parses the values itself: the next value as written
+  // (nullptr at the end of the input), and reading it as text.
+  const std::string* peek_value() { return at_end() ? nullptr : &tokens_[next_]; }
+  std::string read_value(std::string_view what) { return next_token(what); }
 
   // For an optional record: true if only blanks remain before the end of the
   // input (the record is then absent).

@@ -21,6 +21,8 @@ def test_installed_package_runs(tmp_path):
     assert len(packages) == 1, sorted(prefix.rglob("*"))
     site = packages[0].parent
     assert sorted(p.name for p in packages[0].glob("_dov*.so"))
+    # A typed package: the compiled module's stubs and the marker beside it.
+    assert (packages[0] / "_dov.pyi").is_file() and (packages[0] / "py.typed").is_file()
     code = ("import dov, sys; "
             "r = dov.run(open(sys.argv[1]).read()); "
             "print(dov.__file__); print(r.results.apparent_reflectance)")
