@@ -17,10 +17,10 @@
 #include "atmosphere/altitude_cuts.h"
 #include "atmosphere/profile_checks.h"
 #include "atmosphere/profiles.h"
+#include "deck/deck_reader.h"
 #include "geometry/derived_geometry.h"
 #include "geometry/satellite_geometry.h"
 #include "geometry/sun_distance.h"
-#include "deck/deck_reader.h"
 #include "output/report.h"
 #include "output/result_builder.h"
 #include "run/prepare.h"
@@ -28,7 +28,7 @@
 #include "scene/correction.h"
 #include "scene/ground_coupling.h"
 #include "scene/spectral_loop.h"
-#include "solution/atmospheric_functions.h"
+#include "solution/scattering_solution.h"
 #include "spectra/equivwl.h"
 #include "surface/brdf_source.h"
 #include "surface/polarization.h"
@@ -41,7 +41,7 @@
 
 namespace dov {
 
-bool read_and_prepare(Run& run, DeckReader& deck, bool atmospheric_functions) {
+bool read_and_prepare(Run& run, DeckReader& deck, ScatteringSolution* solution) {
   RunConfig& c = run.cfg;
   RunDerived& d = run.derived;
 
@@ -104,9 +104,9 @@ bool read_and_prepare(Run& run, DeckReader& deck, bool atmospheric_functions) {
   check_total_depth(run, depths);
   // The solved beam gives the path reflectance of a sensor above the ground.
   if (c.sensor_code != 0) check_sun_slant_depth(run, depths);
-  if (atmospheric_functions) {
-    atmospheric_functions_of_band(run);
-    check_u_computed(run);
+  if (solution) {
+    *solution = atmospheric_functions_of_band(run, run.dovi_ier, run.report);
+    check_u_computed(run, *solution);
   }
 
   // Ground.
@@ -117,7 +117,10 @@ bool read_and_prepare(Run& run, DeckReader& deck, bool atmospheric_functions) {
       deck.read_lambertian_ground(run);
     } else {
       deck.read_brdf_model(run);
-      if (atmospheric_functions) couple_bidirectional_ground(run);
+      if (solution) {
+        solve_ground_sky(run, *solution, run.dovi_ier, run.report);
+        couple_bidirectional_ground(run, *solution);
+      }
     }
   } else {
     deck.read_inhomogeneous_ground(run);
@@ -126,7 +129,7 @@ bool read_and_prepare(Run& run, DeckReader& deck, bool atmospheric_functions) {
   deck.read_correction(run);
   deck.read_surface_polarization(run);
   deck.finish();
-  if (atmospheric_functions && c.brdf_flag >= 1 && c.surf_pol_code == 1) {
+  if (solution && c.brdf_flag >= 1 && c.surf_pol_code == 1) {
     check_bidirectional_polarization(run);
   }
   if (c.surf_pol_code == 2) {
@@ -219,7 +222,9 @@ void fail_with(RunOutcome& out, Status status, int exit_status, std::string mess
 void run_stages(Run& run, DeckReader& reader, std::ostream& report, RunOutcome& out) {
   Result& res = out.result;
   try {
-    if (!read_and_prepare(run, reader)) {
+    // The run's scattering solution, large (phase matrices): off the stack.
+    const auto solution = std::make_unique<ScatteringSolution>();
+    if (!read_and_prepare(run, reader, solution.get())) {
       reader.stop();
       res.status = Status::stopped;
       return;
@@ -227,7 +232,7 @@ void run_stages(Run& run, DeckReader& reader, std::ostream& report, RunOutcome& 
     write_conditions(run);
     res.conditions = conditions_of(run);
     check_written(report);
-    const BandResults results = spectral_loop(run);
+    const BandResults results = spectral_loop(run, *solution);
     write_results(run, results);
     res.results = results_of(run, results);
     res.steps = steps_of(results);
