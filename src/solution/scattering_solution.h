@@ -34,7 +34,8 @@ struct ScatteringSolution {
   EquivalentWavelengthDepths equivalent;
   // The aerosol's phase matrix at the equivalent wavelength and its scalar
   // expansion (coef_beta), which the sky of a bidirectional ground is solved
-  // with; without aerosol, that of the last discrete wavelength solved.
+  // with; without aerosol (a depth of 0) the phase matrix of the last discrete
+  // wavelength solved, not expanded.
   DoviPolar phase_equivalent;
   // The user aerosol profile as the layering of the discrete wavelengths
   // left it: its top layer added on first use, its layer depths rescaled to
