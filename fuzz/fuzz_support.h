@@ -25,9 +25,9 @@
 #include <string>
 #include <system_error>
 
+#include "api/run_sequence.h"
 #include "deck/deck_reader.h"
 #include "run/run.h"
-#include "api/run_sequence.h"
 #include "run/work_bounds.h"
 
 namespace dov::fuzz {
@@ -54,7 +54,7 @@ inline bool read_deck_stages(std::istream& deck) {
   run->bounds = fuzz_bounds;
   startup(*run);
   DeckReader reader(deck);
-  return read_and_prepare(*run, reader, /*atmospheric_functions=*/false);
+  return read_and_prepare(*run, reader, /*solution=*/nullptr);
 }
 
 inline std::string slurp(const std::filesystem::path& p) {

@@ -29,7 +29,7 @@
 #include "scene/correction.h"
 #include "scene/ground_coupling.h"
 #include "scene/spectral_loop.h"
-#include "solution/atmospheric_functions.h"
+#include "solution/scattering_solution.h"
 #include "spectra/equivwl.h"
 #include "surface/brdf_source.h"
 #include "surface/polarization.h"
@@ -42,7 +42,7 @@
 
 namespace dov {
 
-bool read_and_prepare(Run& run, DeckReader& deck, bool atmospheric_functions) {
+bool read_and_prepare(Run& run, DeckReader& deck, ScatteringSolution* solution) {
   RunConfig& c = run.cfg;
   RunDerived& d = run.derived;
 
@@ -105,9 +105,9 @@ bool read_and_prepare(Run& run, DeckReader& deck, bool atmospheric_functions) {
   check_total_depth(run, depths);
   // The solved beam gives the path reflectance of a sensor above the ground.
   if (c.sensor_code != 0) check_sun_slant_depth(run, depths);
-  if (atmospheric_functions) {
-    atmospheric_functions_of_band(run);
-    check_u_computed(run);
+  if (solution) {
+    *solution = atmospheric_functions_of_band(run, run.dovi_ier, run.report);
+    check_u_computed(run, *solution);
   }
 
   // Ground.
@@ -118,7 +118,10 @@ bool read_and_prepare(Run& run, DeckReader& deck, bool atmospheric_functions) {
       deck.read_lambertian_ground(run);
     } else {
       deck.read_brdf_model(run);
-      if (atmospheric_functions) couple_bidirectional_ground(run);
+      if (solution) {
+        solve_ground_sky(run, *solution, run.dovi_ier, run.report);
+        couple_bidirectional_ground(run, *solution);
+      }
     }
   } else {
     deck.read_inhomogeneous_ground(run);
@@ -127,7 +130,7 @@ bool read_and_prepare(Run& run, DeckReader& deck, bool atmospheric_functions) {
   deck.read_correction(run);
   deck.read_surface_polarization(run);
   deck.finish();
-  if (atmospheric_functions && c.brdf_flag >= 1 && c.surf_pol_code == 1) {
+  if (solution && c.brdf_flag >= 1 && c.surf_pol_code == 1) {
     check_bidirectional_polarization(run);
   }
   if (c.surf_pol_code == 2) {
@@ -220,7 +223,9 @@ void fail_with(RunOutcome& out, Status status, int exit_status, std::string mess
 void run_stages(Run& run, DeckReader& reader, std::ostream& report, RunOutcome& out) {
   Result& res = out.result;
   try {
-    if (!read_and_prepare(run, reader)) {
+    // The run's scattering solution, large (phase matrices): off the stack.
+    const auto solution = std::make_unique<ScatteringSolution>();
+    if (!read_and_prepare(run, reader, solution.get())) {
       reader.stop();
       res.status = Status::stopped;
       return;
@@ -232,7 +237,7 @@ void run_stages(Run& run, DeckReader& reader, std::ostream& report, RunOutcome& 
     StepTable steps;
     BandResults results;
     try {
-      results = spectral_loop(run, steps);
+      results = spectral_loop(run, *solution, steps);
     } catch (...) {
       // A model stopped the run in the loop: the report ends with the steps
       // done and the lines of the step it stopped in.

@@ -13,6 +13,7 @@
 namespace dov {
 
 struct Run;
+struct ScatteringSolution;
 class DeckReader;
 
 // Exit statuses of a run other than 0 (a normal end, a stop point or a fatal
@@ -52,9 +53,11 @@ int run_scene(std::istream& deck, std::ostream& report, std::ostream& errors, in
               Precision precision = Precision::standard);
 
 // The deck stages of the run on an already started Run, up to the surface
-// polarization. Returns false when the run stops early on the error flag.
-// Without `atmospheric_functions` the discrete-wavelength computation and the
-// depths at the equivalent wavelength are left out (for checking a deck alone).
-bool read_and_prepare(Run& run, DeckReader& deck, bool atmospheric_functions = true);
+// polarization, with the scattering solution of the run into `solution` (the
+// stages that finish the scene read it). Returns false when the run stops
+// early on the error flag. Without a `solution` the atmospheric functions, the
+// depths at the equivalent wavelength and a bidirectional ground's sky and
+// coupling are left out (for checking a deck alone).
+bool read_and_prepare(Run& run, DeckReader& deck, ScatteringSolution* solution);
 
 }  // namespace dov

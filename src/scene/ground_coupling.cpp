@@ -2,10 +2,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <stdexcept>
 
 #include "deck/deck_reader.h"
 #include "surface/brdf_source.h"
-#include "transfer/os.h"
 #include "util/input_error.h"
 
 namespace dov {
@@ -150,51 +150,13 @@ void check_bidirectional_polarization(const Run& run) {
   }
 }
 
-void couple_bidirectional_ground(Run& run) {
+void couple_bidirectional_ground(Run& run, const ScatteringSolution& solution) {
+  if (!solution.ground_sky) {
+    throw std::logic_error("the sky of a bidirectional ground was not solved");
+  }
   const RunConfig& c = run.cfg;
   const RunDerived& d = run.derived;
   BidirectionalGround& g = run.bidirectional;
-
-  DynOffsetArray2<float> sky_sun(-half_count, half_count, 1, az_count);
-  DynOffsetArray2<float> sky_view(-half_count, half_count, 1, az_count);
-  const SolverGridSlots grid{half_count, az_count, run.dir_grid, run.cos_weights, run.az_grid};
-  const ScatteringRecords rec{run.dovi_polar, run.dovi_del, run.multorder, run.num_quad,
-                              run.aeroprof,   run.dovi_ier, run.report,    run.numerics.solver};
-  const int n_layers = run.numerics.n_layers;
-  const int h = run.numerics.disc_half_count;
-  if (h == half_count) {
-    // The sun's beam, seen in the view direction; then the reciprocal beam from
-    // the view direction, seen toward the sun.
-    grid.set_slots(-d.mu_s, d.mu_v);
-    os(c.aer_profile_flag, d.tau_aer_eq, d.tau_ray_eq, d.ssa_aer_eq, d.tau_aer_eq_plane,
-       d.tau_ray_eq_plane, 1000.0f, d.rel_azimuth, n_layers, grid.solver(),
-       FieldRef(sky_sun, -half_count, half_count, 1, az_count), rec);
-    if (c.sensor_code != 0) {
-      grid.set_slots(-d.mu_v, d.mu_s);
-      os(c.aer_profile_flag, d.tau_aer_eq_plane, d.tau_ray_eq_plane, d.ssa_aer_eq,
-         d.tau_aer_eq_plane, d.tau_ray_eq_plane, 1000.0f, d.rel_azimuth, n_layers, grid.solver(),
-         FieldRef(sky_view, -half_count, half_count, 1, az_count), rec);
-    }
-  } else {
-    const SolverGridSlots fine_grid{h, az_count, run.disc_dir_grid, run.disc_cos_weights,
-                                    run.az_grid};
-    DynOffsetArray2<float> fine(-h, h, 1, az_count);
-    grid.set_slots(-d.mu_s, d.mu_v);
-    fine_grid.set_slots(-d.mu_s, d.mu_v);
-    os(c.aer_profile_flag, d.tau_aer_eq, d.tau_ray_eq, d.ssa_aer_eq, d.tau_aer_eq_plane,
-       d.tau_ray_eq_plane, 1000.0f, d.rel_azimuth, n_layers, fine_grid.solver(),
-       FieldRef(fine, -h, h, 1, az_count), rec);
-    resample_downward(h, run.disc_dir_grid, fine, half_count, run.dir_grid, az_count, sky_sun);
-    if (c.sensor_code != 0) {
-      fine.fill(0.0f);
-      grid.set_slots(-d.mu_v, d.mu_s);
-      fine_grid.set_slots(-d.mu_v, d.mu_s);
-      os(c.aer_profile_flag, d.tau_aer_eq_plane, d.tau_ray_eq_plane, d.ssa_aer_eq,
-         d.tau_aer_eq_plane, d.tau_ray_eq_plane, 1000.0f, d.rel_azimuth, n_layers,
-         fine_grid.solver(), FieldRef(fine, -h, h, 1, az_count), rec);
-      resample_downward(h, run.disc_dir_grid, fine, half_count, run.dir_grid, az_count, sky_view);
-    }
-  }
 
   BrdfInputs in;
   in.brdf_model = c.brdf_model;
@@ -218,10 +180,10 @@ void couple_bidirectional_ground(Run& run) {
   // the sensor, weighted by the sky of a beam from the view direction, which
   // by reciprocity gives that scattering (ropbar). The norms are the same
   // integrals with a BRDF of 1.
-  const SkyCoupling sun =
-      sky_coupling(sky_sun, b.brdf_view_grid, run.dir_grid, run.cos_weights, run.az_weights);
-  const SkyCoupling view =
-      sky_coupling(sky_view, b.brdf_sun_grid, run.dir_grid, run.cos_weights, run.az_weights);
+  const SkyCoupling sun = sky_coupling(solution.sky_sun, b.brdf_view_grid, run.dir_grid,
+                                       run.cos_weights, run.az_weights);
+  const SkyCoupling view = sky_coupling(solution.sky_view, b.brdf_sun_grid, run.dir_grid,
+                                        run.cos_weights, run.az_weights);
   g.sun_coupling_sum = sun.coupling_sum;
   g.sun_norm_sum = sun.norm_sum;
   g.view_coupling_sum = view.coupling_sum;

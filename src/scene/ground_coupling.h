@@ -1,9 +1,10 @@
-// A bidirectional ground coupled to its atmosphere: the sky radiance at the
-// ground, the BRDF products and the integrals that couple them, with the
-// checks that the ground is a surface.
+// A bidirectional ground coupled to its atmosphere: the BRDF products and
+// the integrals that couple them with the sky radiance at the ground of the
+// scattering solution, with the checks that the ground is a surface.
 #pragma once
 
 #include "run/run.h"
+#include "solution/scattering_solution.h"
 
 namespace dov {
 
@@ -24,14 +25,11 @@ inline constexpr float max_hapke_albedo = 1.015f;
 // reader checks a Lambertian ground against its reflectance).
 void check_bidirectional_polarization(const Run& run);
 
-// The sky radiance at the ground at the equivalent wavelength, for the sun
-// (sky_sun) and, unless the sensor is at ground level, for the reciprocal
-// beam from the view direction (sky_view); the BRDF products of the ground;
-// the integrals coupling the two; the per-step ground terms of the loop.
-// With a finer grid for the atmospheric functions (precise numerics) the sky
-// is computed on it, whose directions integrate the forward peak of the
-// aerosol that the run grid's 24 half-range directions cannot (up to 3 % in
-// the coupling ratios), and read at the run grid's cosines.
-void couple_bidirectional_ground(Run& run);
+// The BRDF products of the ground; the integrals coupling them with the sky
+// of the solution (solve_ground_sky), for the sun (sky_sun) and, unless the
+// sensor is at ground level, for the reciprocal beam from the view direction
+// (sky_view); the per-step ground terms of the loop, into run.bidirectional
+// and the run's spectral arrays. Reads nothing else of the solution.
+void couple_bidirectional_ground(Run& run, const ScatteringSolution& solution);
 
 }  // namespace dov

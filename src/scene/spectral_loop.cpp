@@ -6,6 +6,7 @@
 
 #include "atmosphere/gas_absorption.h"
 #include "run/run.h"
+#include "solution/scattering_solution.h"
 #include "spectra/solar.h"
 #include "surface/polarization.h"
 #include "transfer/enviro.h"
@@ -58,7 +59,7 @@ GasAbsorption gas_absorption(const Run& run) {
 
 }  // namespace
 
-BandResults spectral_loop(Run& run, StepTable& steps) {
+BandResults spectral_loop(Run& run, const ScatteringSolution& solution, StepTable& steps) {
   const RunConfig& c = run.cfg;
   const RunDerived& d = run.derived;
   const float mu_s = d.mu_s, mu_v = d.mu_v;
@@ -97,7 +98,7 @@ BandResults spectral_loop(Run& run, StepTable& steps) {
     const float coef = swl * (sbor * step);
     const InterpResult ip =
         interp(c.aer_model, c.sensor_code, wl, c.aod550, c.aod550_plane, d.cos_scatter, mu_s, mu_v,
-               d.pol_mode, run.dovi_disc, run.dovi_aer, run.dovi_del);
+               d.pol_mode, solution.functions, solution.aerosol, run.dovi_del);
 
     // Gas products: water, ozone, CO2, O2, N2O, CH4, CO (the total starts with ozone).
     const auto& w = t.gas[0];

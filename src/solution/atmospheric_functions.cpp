@@ -1,9 +1,8 @@
-#include "solution/atmospheric_functions.h"
-
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
 
+#include "solution/scattering_solution.h"
 #include "transfer/atmref.h"
 #include "transfer/discom.h"
 #include "transfer/interp.h"
@@ -38,66 +37,86 @@ void copy_from_nearest_computed(const WlFlags& needed, const WlFlags& computed, 
 
 }  // namespace
 
-void atmospheric_functions_of_band(Run& run) {
-  RunConfig& c = run.cfg;
-  RunDerived& d = run.derived;
+ScatteringSolution atmospheric_functions_of_band(const Run& run, DoviIer& ier, Report& report) {
+  const RunConfig& c = run.cfg;
+  const RunDerived& d = run.derived;
+  ScatteringSolution s;
+  // The records the solvers write, as the run holds them before its first
+  // solve: the functions with their wavelengths, the phase matrix each
+  // wavelength's expansion starts from, the user profile.
+  s.functions = run.dovi_disc;
+  s.aerosol = run.dovi_aer;
+  s.phase_equivalent = run.dovi_polar;
+  s.aerosol_profile = run.aeroprof;
   const DiscomInputs din{
       c.sensor_code, c.aer_model,    c.aer_profile_flag, d.mu_s,        d.mu_v,
       c.aod550,      c.aod550_plane, c.sensor_height,    d.rel_azimuth, c.ray_fraction,
       d.pol_mode,    run.threads,    run.numerics.solver};
   const int h = run.numerics.disc_half_count;
+  // The solvers write the geometry slots of their direction grid: a copy.
+  DirGrid dir_grid = run.dir_grid;
+  DynOffsetArray<float> disc_dir_grid = run.disc_dir_grid;
   const SolverGridSlots grid =
       h == half_count
-          ? SolverGridSlots{half_count, az_count, run.dir_grid, run.cos_weights, run.az_grid}
-          : SolverGridSlots{h, az_count, run.disc_dir_grid, run.disc_cos_weights, run.az_grid};
+          ? SolverGridSlots{half_count, az_count, dir_grid, run.cos_weights, run.az_grid}
+          : SolverGridSlots{h, az_count, disc_dir_grid, run.disc_cos_weights, run.az_grid};
   // Under the cap, discom sees the band as its equivalent wavelength alone.
   const bool bracket_only = run.bounds.equivalent_wavelength_only;
   DoviFfu band = run.dovi_ffu;
   if (bracket_only) band.wl_inf = band.wl_sup = d.wl_eq;
-  const DiscomRecords rec{band,         run.dovi_atm,  run.dovi_aer, run.dovi_phase,
-                          run.dovi_del, run.multorder, run.num_quad, run.dovi_polar,
-                          run.aeroprof, run.dovi_ier,  run.report};
-  const WlFlags computed = discom(din, run.numerics.n_layers, grid, rec, run.dovi_disc);
+  const DiscomRecords rec{
+      band,          run.dovi_atm, s.aerosol,          run.dovi_phase,    run.dovi_del,
+      run.multorder, run.num_quad, s.phase_equivalent, s.aerosol_profile, ier,
+      report};
+  const WlFlags computed = discom(din, run.numerics.n_layers, grid, rec, s.functions);
   if (bracket_only) {
-    copy_from_nearest_computed(discrete_wavelengths_needed(
-                                   run.dovi_disc.wl_disc, run.dovi_ffu.wl_inf, run.dovi_ffu.wl_sup),
-                               computed, run.dovi_disc);
+    copy_from_nearest_computed(
+        discrete_wavelengths_needed(s.functions.wl_disc, run.dovi_ffu.wl_inf, run.dovi_ffu.wl_sup),
+        computed, s.functions);
   }
-  d.tau_aer_eq = 0.0f;
-  d.tau_aer_eq_plane = 0.0f;
+  EquivalentWavelengthDepths& e = s.equivalent;
   if (c.aer_model != 0) {
-    const SpecInterpResult s =
-        specinterp(d.wl_eq, c.aod550, c.aod550_plane, d.pol_mode, run.dovi_disc.wl_disc,
-                   run.dovi_aer, run.dovi_phase, run.num_quad, run.dovi_polar);
-    d.tau_aer_eq = s.tau_aer_eq;
-    d.tau_aer_eq_plane = s.tau_aer_eq_plane;
-    d.ssa_aer_eq = s.ssa_aer_eq;
-    d.ssa_aer_eq_plane = s.ssa_aer_eq_plane;
+    const SpecInterpResult r =
+        specinterp(d.wl_eq, c.aod550, c.aod550_plane, d.pol_mode, s.functions.wl_disc, s.aerosol,
+                   run.dovi_phase, run.num_quad, s.phase_equivalent);
+    e.tau_aer = r.tau_aer_eq;
+    e.tau_aer_plane = r.tau_aer_eq_plane;
+    e.ssa_aer = r.ssa_aer_eq;
+    e.ssa_aer_plane = r.ssa_aer_eq_plane;
   }
-  d.tau_ray_eq = odrayl(run.dovi_atm, run.dovi_del, d.wl_eq);
-  d.tau_ray_eq_plane = d.tau_ray_eq * c.ray_fraction;
+  e.tau_ray = odrayl(run.dovi_atm, run.dovi_del, d.wl_eq);
+  e.tau_ray_plane = e.tau_ray * c.ray_fraction;
   if (c.sensor_code == 4) {
-    d.tau_ray_eq_plane = d.tau_ray_eq;
-    d.tau_aer_eq_plane = d.tau_aer_eq;
+    e.tau_ray_plane = e.tau_ray;
+    e.tau_aer_plane = e.tau_aer;
   } else if (c.sensor_code == 0) {
-    d.tau_ray_eq_plane = 0.0f;
-    d.tau_aer_eq_plane = 0.0f;
+    e.tau_ray_plane = 0.0f;
+    e.tau_aer_plane = 0.0f;
   }
+  return s;
 }
 
-void check_u_computed(const Run& run) {
+void check_u_computed(const Run& run, const ScatteringSolution& solution) {
   if (run.cfg.sensor_code == 0) return;
+  const DoviDisc& disc = solution.functions;
   const WlFlags needed =
-      discrete_wavelengths_needed(run.dovi_disc.wl_disc, run.dovi_ffu.wl_inf, run.dovi_ffu.wl_sup);
+      discrete_wavelengths_needed(disc.wl_disc, run.dovi_ffu.wl_inf, run.dovi_ffu.wl_sup);
   for (int l = first_wl_uv; l <= n_wl_disc; ++l) {
     if (!needed(l)) continue;
     for (int k = 1; k <= 3; ++k) {
-      if (run.dovi_disc.rho_atm_u(k, l) == u_absent) {
-        throw std::logic_error("the U reflectance at " + std::to_string(wl_of(run.dovi_disc, l)) +
+      if (disc.rho_atm_u(k, l) == u_absent) {
+        throw std::logic_error("the U reflectance at " + std::to_string(wl_of(disc, l)) +
                                " um was not computed for a sensor above the ground");
       }
     }
   }
+}
+
+ScatteringSolution solve_scattering(const Run& run, DoviIer& ier, Report& report) {
+  ScatteringSolution s = atmospheric_functions_of_band(run, ier, report);
+  check_u_computed(run, s);
+  if (bidirectional_ground(run.cfg)) solve_ground_sky(run, s, ier, report);
+  return s;
 }
 
 }  // namespace dov

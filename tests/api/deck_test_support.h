@@ -13,6 +13,7 @@
 #include "run/run.h"
 #include "scene/band_results.h"
 #include "scene/spectral_loop.h"
+#include "solution/scattering_solution.h"
 
 namespace dov::testing {
 
@@ -36,6 +37,8 @@ struct Deck {
 
 struct ReadResult {
   std::unique_ptr<Run> run;
+  // The scattering solution, when the atmospheric functions were asked for.
+  std::unique_ptr<ScatteringSolution> solution;
   std::ostringstream report;
   std::string error;  // the input error, empty if the deck was read
   bool completed = false;
@@ -68,11 +71,12 @@ inline std::unique_ptr<ReadResult> read_deck_here(const std::string& text,
                                                   bool atmospheric_functions = false) {
   auto r = std::make_unique<ReadResult>();
   r->run = std::make_unique<Run>(r->report);
+  if (atmospheric_functions) r->solution = std::make_unique<ScatteringSolution>();
   startup(*r->run);
   std::istringstream in(text);
   DeckReader reader(in);
   try {
-    r->completed = read_and_prepare(*r->run, reader, atmospheric_functions);
+    r->completed = read_and_prepare(*r->run, reader, r->solution.get());
   } catch (const InputError& e) {
     r->error = e.what();
   }
@@ -117,7 +121,8 @@ struct BandRun {
 inline BandRun band_run(const std::string& text) {
   BandRun b;
   b.read = read_deck(text, true);
-  if (b.read->error.empty() && b.read->completed) b.results = spectral_loop(*b.read->run, b.steps);
+  if (b.read->error.empty() && b.read->completed)
+    b.results = spectral_loop(*b.read->run, *b.read->solution, b.steps);
   return b;
 }
 

@@ -58,12 +58,12 @@ TEST(EndToEnd, MonochromaticRunIsTheValueOfItsStep) {
   const auto b = band_run(mono("0.25").str());
   ASSERT_EQ(b.read->error, "");
   const BandResults& r = b.results;
-  const dov::Run& run = *b.read->run;
+  const DoviDisc& disc = b.read->solution->functions;
   EXPECT_EQ(r.filter_integral, 1.0f);
   // At a discrete wavelength the interpolation returns the computed values;
   // the band average (coef x value) / coef adds only 32-bit rounding.
-  EXPECT_NEAR(r.tau.ray, run.dovi_disc.ray_od(8), 1e-6f * r.tau.ray);
-  EXPECT_NEAR(r.rho.tot, run.dovi_disc.rho_atm(2, 8), 1e-6f * r.rho.tot);
+  EXPECT_NEAR(r.tau.ray, disc.ray_od(8), 1e-6f * r.tau.ray);
+  EXPECT_NEAR(r.rho.tot, disc.rho_atm(2, 8), 1e-6f * r.rho.tot);
   // Ozone alone absorbs at 0.55 um.
   EXPECT_LT(r.gas[1].total, 1.0f);
   EXPECT_EQ(r.gas[0].total, 1.0f);

@@ -89,7 +89,7 @@ TEST(Report, StepTableWritesTheModelsLinesBeforeTheRowOfTheirStep) {
     std::ostringstream os;
     run.report = Report(os);
     StepTable steps;
-    spectral_loop(run, steps);
+    spectral_loop(run, *r->solution, steps);
     if (run.cfg.band_code == -1) {
       EXPECT_TRUE(steps.rows.empty());
       EXPECT_EQ(run.report.messages(), std::vector<std::string>(2, error));
