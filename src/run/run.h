@@ -69,7 +69,11 @@ struct Run {
   DynOffsetArray<float> disc_dir_grid;
   DynOffsetArray<float> disc_cos_weights;
 
-  // Shared records.
+  // Shared records. The scattering solution (solution/) is solved on copies
+  // of these: dovi_disc keeps only the discrete wavelengths, dovi_polar the
+  // phase expansion's starting state and aeroprof the deck's aerosol profile
+  // as read; the functions, the expansion at the equivalent wavelength and
+  // the profile after layering are the solution's.
   DoviDel dovi_del;
   DoviTest dovi_test;
   MultOrder multorder;
