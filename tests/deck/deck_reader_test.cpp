@@ -104,31 +104,24 @@ TEST(AtmosphereRecord, UserProfileFillsThe34Levels) {
 
 TEST(AerosolProfile, TwoLayersFromTheGroundUp) {
   // The deck stage alone: the layering of the solvers later adds a top layer.
-  std::ostringstream os;
-  dov::Run run(os);
-  startup(run);
   std::istringstream in("0\n30 0 20 90 6 21\n2\n-1\n2\n1 0.2 1\n2 0.1 2\n-0.5\n");
-  DeckReader deck(in);
-  deck.read_geometry(run);
-  deck.read_atmosphere(run);
-  deck.read_aerosol_model(run);
-  EXPECT_EQ(run.cfg.aer_profile_flag, 1);
-  EXPECT_FLOAT_EQ(run.cfg.aod550, 0.3f);
-  EXPECT_EQ(run.aeroprof.n_aer_layers, 2);
-  EXPECT_EQ(run.aeroprof.aer_alt(1), 1.0f);
-  EXPECT_EQ(run.aeroprof.aer_alt(0), 3.0f);
-  EXPECT_EQ(run.aeroprof.aer_alt(2), 0.0f);
-  EXPECT_EQ(run.aeroprof.aer_od55(2), 0.2f);
-  EXPECT_EQ(run.aeroprof.aer_od55(1), 0.1f);
-  EXPECT_EQ(run.cfg.deck_aer_layers, 2);
-  EXPECT_EQ(run.cfg.deck_layer_thickness(1), 1.0f);  // deck order: the lowest first
-  EXPECT_EQ(run.cfg.deck_layer_od55(2), 0.1f);
-  EXPECT_EQ(run.cfg.aer_model, 2);  // the last layer's model
-  EXPECT_EQ(run.cfg.mix_fractions(3), 0.95f);
+  const SceneConfig scene = dov::read_deck(in);
+  EXPECT_EQ(scene.cfg.aer_profile_flag, 1);
+  EXPECT_FLOAT_EQ(scene.cfg.aod550, 0.3f);
+  EXPECT_EQ(scene.aeroprof.n_aer_layers, 2);
+  EXPECT_EQ(scene.aeroprof.aer_alt(1), 1.0f);
+  EXPECT_EQ(scene.aeroprof.aer_alt(0), 3.0f);
+  EXPECT_EQ(scene.aeroprof.aer_alt(2), 0.0f);
+  EXPECT_EQ(scene.aeroprof.aer_od55(2), 0.2f);
+  EXPECT_EQ(scene.aeroprof.aer_od55(1), 0.1f);
+  EXPECT_EQ(scene.cfg.deck_aer_layers, 2);
+  EXPECT_EQ(scene.cfg.deck_layer_thickness(1), 1.0f);  // deck order: the lowest first
+  EXPECT_EQ(scene.cfg.deck_layer_od55(2), 0.1f);
+  EXPECT_EQ(scene.cfg.aer_model, 2);  // the last layer's model
+  EXPECT_EQ(scene.cfg.mix_fractions(3), 0.95f);
   // No visibility record: the next value read is the target altitude.
-  EXPECT_FALSE(deck.read_aerosol_amount(run));
-  deck.read_target_altitude(run);
-  EXPECT_EQ(run.cfg.target_altitude, 0.5f);
+  EXPECT_FALSE(scene.log.group(DeckGroup::aerosol_amount).read);
+  EXPECT_EQ(scene.cfg.target_altitude, 0.5f);
 }
 
 TEST(AerosolProfile, WholeRunWithAProfile) {
