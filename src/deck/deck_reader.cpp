@@ -15,6 +15,7 @@
 #include "aerosol/mie.h"
 #include "atmosphere/profile_checks.h"
 #include "atmosphere/profiles.h"
+#include "deck/aerosol_vocabulary.h"
 #include "geometry/satellite_geometry.h"
 #include "spectra/band_catalogue.h"
 #include "spectra/ground.h"
@@ -443,29 +444,16 @@ void SceneReader::read_aerosol_model() {
   }
 
   OffsetArray<float, 1, 4>& f = c.mix_fractions;
-  auto set_fractions = [&f](float a, float b, float o, float s) {
-    f(1) = a;
-    f(2) = b;
-    f(3) = o;
-    f(4) = s;
-  };
   f.fill(0.0f);
+  // A standard mixture has its fractions in the vocabulary.
+  const AerosolModelTerms& terms = *aerosol_model_of(c.aer_model);
+  if (terms.kind == AerosolKind::mixture) {
+    for (int k = 1; k <= 4; ++k) f(k) = terms.fractions[k - 1];
+  }
   switch (c.aer_model) {
-    case 0:
-    case 5:
-    case 6:
-    case 7:
-      break;
-    case 2:
-      set_fractions(0.0f, 0.05f, 0.95f, 0.0f);
-      break;
-    case 3:
-      set_fractions(0.17f, 0.61f, 0.0f, 0.22f);
-      break;
     case 4: {
       tok_.begin_record("4", "user aerosol mixture");
-      const char* const names[4] = {"dust_like_fraction", "water_soluble_fraction",
-                                    "oceanic_fraction", "soot_fraction"};
+      const char* const* names = mixture_fraction_names;
       for (int k = 1; k <= 4; ++k) f(k) = tok_.read_real(names[k - 1]);
       // The volume fractions are turned into number fractions by dividing by
       // their sum: a mixture of nothing has no optical properties.
@@ -578,8 +566,7 @@ void SceneReader::read_aerosol_model() {
       tok_.begin_record("4", "aerosol model file name");
       c.mie_file = read_file_name("mie_file");
       break;
-    default:  // 1 (continental), and codes without a model of their own
-      set_fractions(0.70f, 0.29f, 0.0f, 0.01f);
+    default:  // 0 to 3 and 5 to 7: no record of their own
       break;
   }
 

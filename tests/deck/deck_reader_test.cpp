@@ -6,6 +6,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "deck/aerosol_vocabulary.h"
 #include "deck/brdf_vocabulary.h"
 #include "deck/scene_config.h"
 #include "tests/api/deck_test_support.h"
@@ -850,6 +851,22 @@ TEST(BrdfVocabulary, RangeMessagesNameTheValueAndItsUnit) {
   EXPECT_EQ(brdf_range_error(*brdf_param(*brdf_model_of(0), "brdf_obs"), 5e4f),
             "brdf_obs must be at most 47800: no surface in sunlight looks brighter than the sun; "
             "found 50000");
+}
+
+TEST(AerosolVocabulary, ThirteenModelsWithTheStandardMixtures) {
+  ASSERT_EQ(aerosol_vocabulary().size(), 13u);
+  for (int code = 0; code <= 12; ++code) EXPECT_EQ(aerosol_model_of(code)->code, code);
+  EXPECT_EQ(aerosol_model_of(13), nullptr);
+  // A standard mixture's fractions are those the run takes.
+  for (int code : {1, 2, 3}) {
+    const auto r = testing::read_deck(Deck{.aerosol = std::to_string(code) + "\n"}.str());
+    ASSERT_EQ(r->error, "");
+    for (int k = 1; k <= 4; ++k) {
+      EXPECT_EQ(r->run->cfg.mix_fractions(k), aerosol_model_of(code)->fractions[k - 1]) << code;
+    }
+  }
+  EXPECT_EQ(aerosol_model_of(1)->fractions[3], 0.01f);
+  EXPECT_EQ(aerosol_model_of(5)->kind, AerosolKind::own_tables);
 }
 
 }  // namespace
