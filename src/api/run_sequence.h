@@ -50,7 +50,9 @@ int run_scene(std::istream& deck, std::ostream& report, std::ostream& errors, in
               Precision precision = Precision::standard);
 
 // The deck stages of the run on an already started Run, up to the surface
-// polarization. Returns false when the run stops early on the error flag.
+// polarization: the deck, read whole by `deck`, is taken group by group in
+// the order of the stages, each group's warnings and error met there.
+// Returns false when the run stops early on the error flag.
 // Without `atmospheric_functions` the discrete-wavelength computation and the
 // depths at the equivalent wavelength are left out (for checking a deck alone).
 bool read_and_prepare(Run& run, DeckReader& deck, bool atmospheric_functions = true);

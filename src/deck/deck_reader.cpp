@@ -658,10 +658,10 @@ void SceneReader::read_sensor_altitude() {
   tok_.begin_record("7", "sensor altitude");
   const float v = tok_.read_real("sensor_altitude");
   c.plane_altitude = -v;
+  // The pressure at a ground sensor is that of the profile cut at the target,
+  // and the aerosol depth below a satellite that of the whole column: the run
+  // computes both (take_sensor_altitude).
   if (v >= 0.0f) {
-    // The sensor pressure is that of the ground of the profile cut at the
-    // target, and a satellite's depth below it the whole column's, which the
-    // run computes (take_sensor_altitude).
     c.sensor_height = 0.0f;
     c.sensor_code = 0;
     c.aod550_plane = 0.0f;
