@@ -26,6 +26,7 @@
 #include "output/scene_names.h"
 #include "run/prepare.h"
 #include "run/run.h"
+#include "run/scene_transfer.h"
 #include "scene/correction.h"
 #include "scene/ground_coupling.h"
 #include "scene/spectral_loop.h"
@@ -45,9 +46,13 @@ namespace dov {
 bool read_and_prepare(Run& run, DeckReader& deck, ScatteringSolution* solution) {
   RunConfig& c = run.cfg;
   RunDerived& d = run.derived;
+  // The deck is read whole; each stage takes its record group where it needs
+  // it, and meets that group's warnings and error there.
+  const SceneConfig& s = deck.scene();
 
   // Geometry: the angles, from the deck or from a satellite mode.
-  deck.read_geometry(run);
+  deck.reach(DeckGroup::geometry);
+  take_geometry(run, s);
   const WorkBounds& cap = run.bounds;
   if (cap.max_scattering_order > 0 && run.multorder.max_order > cap.max_scattering_order) {
     run.multorder.max_order = cap.max_scattering_order;
@@ -68,36 +73,43 @@ bool read_and_prepare(Run& run, DeckReader& deck, ScatteringSolution* solution) 
   c.uo3 = 0.0f;
 
   // Atmosphere.
-  deck.read_atmosphere(run);
+  deck.reach(DeckGroup::atmosphere);
+  take_atmosphere(run, s);
   load_profile(run);
   d.profile_top_km = profile_top(run.dovi_atm);
 
   // Aerosols.
   d.pol_mode = 1;
-  deck.read_aerosol_model(run);
+  deck.reach(DeckGroup::aerosol_model);
+  take_aerosol_model(run, s);
   run.mie_in.max_radius_steps = cap.max_mie_radius_steps;
   const AerosolMix mix = aeroso(c.aer_model, c.mix_fractions, d.cos_scatter, run.dovi_disc.wl_disc,
                                 c.mie_file, d.pol_mode, run.dovi_aer, run.dovi_phase, run.dovi_coef,
                                 run.dovi_aerbas, run.mie_in, run.num_quad, run.report, run.threads);
-  if (deck.read_aerosol_amount(run)) {
+  deck.reach(DeckGroup::aerosol_amount);
+  take_aerosol_amount(run, s);
+  if (c.aer_profile_flag == 0 && c.visibility_given) {
     c.aod550 = oda550(c.aer_model, c.visibility, run.dovi_atm, run.dovi_del);
   }
 
   // Target and sensor altitudes.
-  deck.read_target_altitude(run);
+  deck.reach(DeckGroup::target_altitude);
+  take_target_altitude(run, s);
   cut_at_target(run);
-  deck.read_sensor_altitude(run);
+  deck.reach(DeckGroup::sensor_altitude);
+  take_sensor_altitude(run, s);
   if (c.sensor_code == 2 || c.sensor_code == 8) {
     plane_profile(run);
     if (run.dovi_ier.error_flag == 1) return false;
     c.sensor_height = run.dovi_planesim.altitude_km(34) - run.dovi_atm.altitude_km(1);
     c.sensor_pressure = run.dovi_planesim.pressure_mb(34);
-    deck.read_plane_aerosol(run);
+    deck.reach(DeckGroup::plane_aerosol);
+    take_plane_aerosol(run, s);
   }
 
   // Band.
-  run.dovi_ffu.filter.fill(1.0f);
-  deck.read_band(run);
+  deck.reach(DeckGroup::band);
+  take_band(run, s);
   d.wl_eq = c.band_code == -1 ? c.wl_mono
                               : equivwl(c.first_step, c.last_step, step, run.dovi_ffu, run.report);
 
@@ -111,24 +123,31 @@ bool read_and_prepare(Run& run, DeckReader& deck, ScatteringSolution* solution) 
   }
 
   // Ground.
-  deck.read_ground_type(run);
+  deck.reach(DeckGroup::ground_type);
+  take_ground_type(run, s);
   if (c.ground_inhomogeneous <= 0) {
-    deck.read_brdf_flag(run);
+    deck.reach(DeckGroup::brdf_flag);
+    take_brdf_flag(run, s);
     if (c.brdf_flag <= 0) {
-      deck.read_lambertian_ground(run);
+      deck.reach(DeckGroup::lambertian_ground);
+      take_lambertian_ground(run, s);
     } else {
-      deck.read_brdf_model(run);
+      deck.reach(DeckGroup::brdf_model);
+      take_brdf_model(run, s);
       if (solution) {
         solve_ground_sky(run, *solution, run.dovi_ier, run.report);
         couple_bidirectional_ground(run, *solution);
       }
     }
   } else {
-    deck.read_inhomogeneous_ground(run);
+    deck.reach(DeckGroup::inhomogeneous_ground);
+    take_inhomogeneous_ground(run, s);
   }
 
-  deck.read_correction(run);
-  deck.read_surface_polarization(run);
+  deck.reach(DeckGroup::correction);
+  take_correction(run, s);
+  deck.reach(DeckGroup::surface_polarization);
+  take_surface_polarization(run, s);
   deck.finish();
   if (solution && c.brdf_flag >= 1 && c.surf_pol_code == 1) {
     check_bidirectional_polarization(run);

@@ -53,11 +53,13 @@ int run_scene(std::istream& deck, std::ostream& report, std::ostream& errors, in
               Precision precision = Precision::standard);
 
 // The deck stages of the run on an already started Run, up to the surface
-// polarization, with the scattering solution of the run into `solution` (the
-// stages that finish the scene read it). Returns false when the run stops
-// early on the error flag. Without a `solution` the atmospheric functions, the
-// depths at the equivalent wavelength and a bidirectional ground's sky and
-// coupling are left out (for checking a deck alone).
+// polarization: the deck, read whole by `deck`, is taken group by group in
+// the order of the stages, each group's warnings and error met there; the
+// scattering solution of the run goes into `solution` (the stages that finish
+// the scene read it). Returns false when the run stops early on the error
+// flag. Without a `solution` the atmospheric functions, the depths at the
+// equivalent wavelength and a bidirectional ground's sky and coupling are
+// left out (for checking a deck alone).
 bool read_and_prepare(Run& run, DeckReader& deck, ScatteringSolution* solution);
 
 }  // namespace dov

@@ -1,25 +1,82 @@
 #include "deck/deck_reader.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "aerosol/aer_records.h"
 #include "aerosol/mie.h"
 #include "atmosphere/profile_checks.h"
+#include "atmosphere/profiles.h"
+#include "deck/aerosol_vocabulary.h"
 #include "geometry/satellite_geometry.h"
 #include "spectra/band_catalogue.h"
 #include "spectra/ground.h"
-#include "surface/iaquinta.h"
-#include "surface/kuusk.h"
-#include "surface/verstraete.h"
+#include "util/disc_records.h"
 
 namespace dov {
 
 namespace {
+
+// Reads the record groups of a deck into a scene configuration.
+class SceneReader {
+ public:
+  SceneReader(std::istream& in, SceneConfig& scene) : tok_(in), s_(scene) {}
+
+  void read_geometry();
+  void read_atmosphere();
+  void read_aerosol_model();
+  void read_aerosol_amount();
+  void read_target_altitude();
+  void read_sensor_altitude();
+  void read_plane_aerosol();
+  void read_band();
+  void read_ground_type();
+  void read_brdf_flag();
+  void read_lambertian_ground();
+  void read_brdf_model();
+  void read_inhomogeneous_ground();
+  void read_correction();
+  void read_surface_polarization();
+  void finish() { tok_.finish(); }
+
+  DeckTokenizer& tokenizer() { return tok_; }
+
+ private:
+  // Reads one reflectance per step from `first` to `last` as one record.
+  void read_step_values(SpectralArray& values, int first, int last, const char* what);
+  void read_refractive_indices(MieIn& mie, int dist);
+  float read_reflectance();  // one Lambertian reflectance, 0..1
+  // A file name line of record 4, blank-padded to its columns; the name ends
+  // at its first blank and may not hold a NUL byte.
+  std::string read_file_name(const char* field);
+  void check_ground_code(int code, const char* what);  // a reflectance code with a meaning
+  void check_date(int month, int day);
+  void check_position(const RunConfig& c);
+  // An input error unless lo <= v <= hi; `unit` follows the bounds (" km").
+  void check_range(float v, float lo, float hi, std::string_view what, const char* unit = "");
+
+  DeckTokenizer tok_;
+  SceneConfig& s_;
+};
+
+// The discrete wavelengths of the atmospheric functions, the bounds of a Mie
+// computation's work.
+const WlArray& disc_wavelengths() {
+  static const WlArray wl = [] {
+    WlArray a;
+    for (int l = 1; l <= n_wl_disc; ++l) a(l) = disc_wavelength_values[l - 1];
+    return a;
+  }();
+  return wl;
+}
 
 std::string num(float v) {
   char buf[32];
@@ -76,7 +133,8 @@ int days_in_month(int month) {
 
 }  // namespace
 
-void DeckReader::check_range(float v, float lo, float hi, std::string_view what, const char* unit) {
+void SceneReader::check_range(float v, float lo, float hi, std::string_view what,
+                              const char* unit) {
   if (v >= lo && v <= hi) return;
   tok_.fail(std::string(what) + " must be between " + num(lo) + " and " + num(hi) + unit +
                 ", found " + num(v),
@@ -92,7 +150,7 @@ float molecular_visibility(float pressure_mb, float temperature_k) {
 
 // A NUL byte cannot be part of a file name: the system would take the name as
 // ending there and open another file than the one the deck names.
-std::string DeckReader::read_file_name(const char* field) {
+std::string SceneReader::read_file_name(const char* field) {
   std::string line = tok_.read_line(file_name_columns);
   const std::size_t n = static_cast<std::size_t>(name_length(line));
   const std::size_t nul = line.find('\0');
@@ -105,7 +163,7 @@ std::string DeckReader::read_file_name(const char* field) {
 }
 
 // Codes above 4 have no built-in spectrum: the ground would be black.
-void DeckReader::check_ground_code(int code, const char* what) {
+void SceneReader::check_ground_code(int code, const char* what) {
   if (code <= 4) return;
   tok_.fail(std::string(what) +
                 " must be at most 4 (1 vegetation, 2 clear water, 3 sand, 4 lake "
@@ -131,12 +189,12 @@ float plane_aod550(float aod550, float requested, float h) {
 
 // ---------------------------------------------------------------- geometry
 
-void DeckReader::read_geometry(Run& run) {
-  RunConfig& c = run.cfg;
+void SceneReader::read_geometry() {
+  RunConfig& c = s_.cfg;
   tok_.begin_record("1", "geometry code");
   c.geom_code = tok_.read_int("geom_code");
   if (c.geom_code < -10) {
-    run.multorder.max_order = std::abs(c.geom_code / 10);
+    s_.max_order = std::abs(c.geom_code / 10);
     c.geom_code = 0;
   } else if (c.geom_code < 0) {
     c.geom_code = 0;
@@ -196,10 +254,10 @@ void DeckReader::read_geometry(Run& run) {
       break;
   }
   check_date(c.month, c.day);
-  check_position(run);
+  check_position(c);
 }
 
-void DeckReader::check_date(int month, int day) {
+void SceneReader::check_date(int month, int day) {
   if (month < 1 || month > 12) {
     tok_.fail("month must be between 1 and 12, found " + std::to_string(month));
   }
@@ -211,8 +269,7 @@ void DeckReader::check_date(int month, int day) {
 
 // The pixel of a satellite mode must be one that the mode numbers, and a
 // position one that exists on the Earth.
-void DeckReader::check_position(const Run& run) {
-  const RunConfig& c = run.cfg;
+void SceneReader::check_position(const RunConfig& c) {
   // A time of the day of the date given, in decimal hours; the hour angle of
   // a time of 1e38 h is not a number.
   if (c.geom_code >= 1 && c.geom_code <= 7) {
@@ -241,8 +298,8 @@ void DeckReader::check_position(const Run& run) {
 
 // -------------------------------------------------------------- atmosphere
 
-void DeckReader::read_atmosphere(Run& run) {
-  RunConfig& c = run.cfg;
+void SceneReader::read_atmosphere() {
+  RunConfig& c = s_.cfg;
   tok_.begin_record("3", "atmospheric model");
   c.atm_model = tok_.read_int("atm_model");
   // Codes beyond 8 would leave the run without any profile.
@@ -250,7 +307,7 @@ void DeckReader::read_atmosphere(Run& run) {
     tok_.fail("atm_model must be between 0 and 8, found " + std::to_string(c.atm_model));
   }
   if (c.atm_model == 7) {
-    DoviAtm& a = run.dovi_atm;
+    DoviAtm& a = s_.user_profile;
     for (int k = 1; k <= n_levels; ++k) {
       tok_.begin_record("3", "user profile level " + std::to_string(k));
       a.altitude_km(k) = tok_.read_real("altitude_km");
@@ -282,7 +339,7 @@ void DeckReader::read_atmosphere(Run& run) {
 
 // ---------------------------------------------------------------- aerosols
 
-void DeckReader::read_refractive_indices(MieIn& mie, int dist) {
+void SceneReader::read_refractive_indices(MieIn& mie, int dist) {
   const std::string d = std::to_string(dist);
   tok_.begin_record("4", "real refractive indices of distribution " + d);
   for (int l = 1; l <= n_wl_disc; ++l) {
@@ -310,9 +367,9 @@ void DeckReader::read_refractive_indices(MieIn& mie, int dist) {
   }
 }
 
-void DeckReader::read_aerosol_model(Run& run) {
-  RunConfig& c = run.cfg;
-  MieIn& mie = run.mie_in;
+void SceneReader::read_aerosol_model() {
+  RunConfig& c = s_.cfg;
+  MieIn& mie = s_.mie_in;
   c.aer_profile_flag = 0;
   c.aod550 = 0.0f;
   mie = MieIn{};
@@ -324,13 +381,13 @@ void DeckReader::read_aerosol_model(Run& run) {
   c.aer_model = tok_.read_int("aer_model");
   // The work of a Mie computation grows with its largest radius (mie.h).
   auto check_mie_work = [&](const std::string& prefix, const char* field) {
-    const std::string m = mie_radius_limit_error(mie.r_max, run.dovi_disc.wl_disc);
+    const std::string m = mie_radius_limit_error(mie.r_max, disc_wavelengths());
     if (!m.empty()) tok_.fail(prefix + m, field);
   };
 
   if (c.aer_model < 0) {
     c.aer_profile_flag = 1;
-    AeroProf& p = run.aeroprof;
+    AeroProf& p = s_.aeroprof;
     p = AeroProf{};
     c.deck_layer_thickness.fill(0.0f);
     c.deck_layer_od55.fill(0.0f);
@@ -387,29 +444,16 @@ void DeckReader::read_aerosol_model(Run& run) {
   }
 
   OffsetArray<float, 1, 4>& f = c.mix_fractions;
-  auto set_fractions = [&f](float a, float b, float o, float s) {
-    f(1) = a;
-    f(2) = b;
-    f(3) = o;
-    f(4) = s;
-  };
   f.fill(0.0f);
+  // A standard mixture has its fractions in the vocabulary.
+  const AerosolModelTerms& terms = *aerosol_model_of(c.aer_model);
+  if (terms.kind == AerosolKind::mixture) {
+    for (int k = 1; k <= 4; ++k) f(k) = terms.fractions[k - 1];
+  }
   switch (c.aer_model) {
-    case 0:
-    case 5:
-    case 6:
-    case 7:
-      break;
-    case 2:
-      set_fractions(0.0f, 0.05f, 0.95f, 0.0f);
-      break;
-    case 3:
-      set_fractions(0.17f, 0.61f, 0.0f, 0.22f);
-      break;
     case 4: {
       tok_.begin_record("4", "user aerosol mixture");
-      const char* const names[4] = {"dust_like_fraction", "water_soluble_fraction",
-                                    "oceanic_fraction", "soot_fraction"};
+      const char* const* names = mixture_fraction_names;
       for (int k = 1; k <= 4; ++k) f(k) = tok_.read_real(names[k - 1]);
       // The volume fractions are turned into number fractions by dividing by
       // their sum: a mixture of nothing has no optical properties.
@@ -522,8 +566,7 @@ void DeckReader::read_aerosol_model(Run& run) {
       tok_.begin_record("4", "aerosol model file name");
       c.mie_file = read_file_name("mie_file");
       break;
-    default:  // 1 (continental), and codes without a model of their own
-      set_fractions(0.70f, 0.29f, 0.0f, 0.01f);
+    default:  // 0 to 3 and 5 to 7: no record of their own
       break;
   }
 
@@ -554,13 +597,10 @@ void DeckReader::read_aerosol_model(Run& run) {
     name.resize(file_name_columns, ' ');
     c.mie_file = name;
   }
-
-  if (c.aer_model >= 0 && c.aer_model <= 11) run.num_quad.n_quad = 83;
 }
 
-bool DeckReader::read_aerosol_amount(Run& run) {
-  RunConfig& c = run.cfg;
-  if (c.aer_profile_flag != 0) return false;
+void SceneReader::read_aerosol_amount() {
+  RunConfig& c = s_.cfg;
   tok_.begin_record("5", "visibility");
   c.visibility = tok_.read_real("visibility");
   if (c.visibility == 0.0f) {
@@ -572,35 +612,36 @@ bool DeckReader::read_aerosol_amount(Run& run) {
     // an infinite visibility) is restated as the depth alone.
     const float implied = visibility_from_aod550(c.aod550);
     c.visibility = std::isfinite(implied) && implied < 999.995f ? implied : 0.0f;
-    return false;
+    return;
   }
   if (c.visibility < 0.0f) {
     // No aerosol amount: the report states the depth, 0, rather than the
     // deck's negative number as a visibility.
     c.visibility = 0.0f;
-    return false;
+    return;
   }
   // The visibility is the range at which the extinction of the air at the
   // ground dims a black target to 2 % of its background (3.912 / extinction).
   // The molecules alone give air its longest range: a visibility beyond it is
   // clearer than air without any aerosol.
-  const float limit =
-      molecular_visibility(run.dovi_atm.pressure_mb(1), run.dovi_atm.temperature_k(1));
+  // The profile the run takes for the atmospheric model of record 3.
+  DoviAtm atm = s_.user_profile;
+  load_model_profile(c.atm_model, atm);
+  const float limit = molecular_visibility(atm.pressure_mb(1), atm.temperature_k(1));
   if (c.visibility > limit) {
     tok_.fail("visibility must be at most " + num(limit) +
                   " km, the visibility of the molecules alone at the ground of the profile (" +
-                  num(run.dovi_atm.pressure_mb(1)) + " mb, " + num(run.dovi_atm.temperature_k(1)) +
+                  num(atm.pressure_mb(1)) + " mb, " + num(atm.temperature_k(1)) +
                   " K) at 550 nm; found " + num(c.visibility) + " km",
               "visibility");
   }
   c.visibility_given = true;
-  return c.visibility_given;
 }
 
 // ------------------------------------------------------ altitudes, sensor
 
-void DeckReader::read_target_altitude(Run& run) {
-  RunConfig& c = run.cfg;
+void SceneReader::read_target_altitude() {
+  RunConfig& c = s_.cfg;
   tok_.begin_record("6", "target altitude");
   const float v = tok_.read_real("target_altitude");
   if (v >= 0.0f) {
@@ -612,21 +653,22 @@ void DeckReader::read_target_altitude(Run& run) {
   }
 }
 
-void DeckReader::read_sensor_altitude(Run& run) {
-  RunConfig& c = run.cfg;
+void SceneReader::read_sensor_altitude() {
+  RunConfig& c = s_.cfg;
   tok_.begin_record("7", "sensor altitude");
   const float v = tok_.read_real("sensor_altitude");
   c.plane_altitude = -v;
+  // The pressure at a ground sensor is that of the profile cut at the target,
+  // and the aerosol depth below a satellite that of the whole column: the run
+  // computes both (take_sensor_altitude).
   if (v >= 0.0f) {
     c.sensor_height = 0.0f;
-    c.sensor_pressure = run.dovi_atm.pressure_mb(1);
     c.sensor_code = 0;
     c.aod550_plane = 0.0f;
     c.plane_uh2o = 0.0f;
   } else if (v <= -100.0f) {
     c.sensor_height = 1000.0f;
     c.sensor_pressure = 0.0f;
-    c.aod550_plane = c.aod550;
     c.ray_fraction = 1.0f;
     c.sensor_code = 4;
   } else {
@@ -643,18 +685,18 @@ void DeckReader::read_sensor_altitude(Run& run) {
   }
 }
 
-void DeckReader::read_plane_aerosol(Run& run) {
-  RunConfig& c = run.cfg;
+void SceneReader::read_plane_aerosol() {
   tok_.begin_record("7b", "aerosol optical depth below the plane");
-  const float requested = tok_.read_real("aod550_plane");
-  c.aod550_plane = plane_aod550(c.aod550, requested, c.sensor_height);
+  // The depth below the plane follows from the whole column and the plane's
+  // height, which the run computes.
+  s_.aod550_plane_requested = tok_.read_real("aod550_plane");
 }
 
 // -------------------------------------------------------------------- band
 
-void DeckReader::read_band(Run& run) {
-  RunConfig& c = run.cfg;
-  DoviFfu& ffu = run.dovi_ffu;
+void SceneReader::read_band() {
+  RunConfig& c = s_.cfg;
+  DoviFfu& ffu = s_.band;
   tok_.begin_record("8", "band code");
   c.band_code = tok_.read_int("band_code");
   // Below -2 no code has a band (-1 is the one wavelength).
@@ -709,7 +751,7 @@ void DeckReader::read_band(Run& run) {
 
 // ------------------------------------------------------------------ ground
 
-void DeckReader::read_step_values(SpectralArray& values, int first, int last, const char* what) {
+void SceneReader::read_step_values(SpectralArray& values, int first, int last, const char* what) {
   for (int l = first; l <= last; ++l) {
     const std::string name = std::string(what) + "(" + std::to_string(l) + ")";
     values(l) = tok_.read_real(name);
@@ -718,17 +760,17 @@ void DeckReader::read_step_values(SpectralArray& values, int first, int last, co
 }
 
 // A Lambertian reflectance is a fraction of the irradiance.
-float DeckReader::read_reflectance() {
+float SceneReader::read_reflectance() {
   const float r = tok_.read_real("reflectance");
   check_range(r, 0.0f, 1.0f, "reflectance");
   return r;
 }
 
-void DeckReader::read_ground_type(Run& run) {
-  RunConfig& c = run.cfg;
+void SceneReader::read_ground_type() {
+  RunConfig& c = s_.cfg;
   for (int l = c.first_step; l <= c.last_step; ++l) {
-    run.target_refl(l) = 0.0f;
-    run.env_refl(l) = 0.0f;
+    s_.target_refl(l) = 0.0f;
+    s_.env_refl(l) = 0.0f;
   }
   c.env_fraction = 0.0f;
   c.target_radius = 0.0f;
@@ -736,22 +778,22 @@ void DeckReader::read_ground_type(Run& run) {
   c.ground_inhomogeneous = tok_.read_int("ground_type");
 }
 
-void DeckReader::read_brdf_flag(Run& run) {
+void SceneReader::read_brdf_flag() {
   tok_.begin_record("10", "directional effect flag");
-  run.cfg.brdf_flag = tok_.read_int("brdf_flag");
+  s_.cfg.brdf_flag = tok_.read_int("brdf_flag");
 }
 
-void DeckReader::read_lambertian_ground(Run& run) {
-  RunConfig& c = run.cfg;
+void SceneReader::read_lambertian_ground() {
+  RunConfig& c = s_.cfg;
   tok_.begin_record("11", "ground reflectance code");
   c.ground_code = tok_.read_int("ground_code");
   check_ground_code(c.ground_code, "ground_code");
   if (c.ground_code >= 1 && c.ground_code <= 4) {
-    ground_spectrum(c.ground_code, run.target_refl);
+    ground_spectrum(c.ground_code, s_.target_refl);
   } else if (c.ground_code == 0) {
     tok_.begin_record("11a", "constant ground reflectance");
     const float r = read_reflectance();
-    for (int l = c.first_step; l <= c.last_step; ++l) run.target_refl(l) = r;
+    for (int l = c.first_step; l <= c.last_step; ++l) s_.target_refl(l) = r;
   } else if (c.ground_code < 0) {
     tok_.begin_record("11b", "reflectance wavelength range");
     c.wl_refl_inf = tok_.read_real("wl_refl_inf");
@@ -759,192 +801,82 @@ void DeckReader::read_lambertian_ground(Run& run) {
     check_band_bounds(c.wl_refl_inf, c.wl_refl_sup, "record 11b (reflectance wavelength range)",
                       "wl_refl_inf", "wl_refl_sup");
     tok_.begin_record("11c", "spectral ground reflectance");
-    read_step_values(run.target_refl, step_of(c.wl_refl_inf), step_of(c.wl_refl_sup),
-                     "reflectance");
+    read_step_values(s_.target_refl, step_of(c.wl_refl_inf), step_of(c.wl_refl_sup), "reflectance");
   }
-  for (int l = c.first_step; l <= c.last_step; ++l) run.env_refl(l) = run.target_refl(l);
+  for (int l = c.first_step; l <= c.last_step; ++l) s_.env_refl(l) = s_.target_refl(l);
 }
 
-void DeckReader::read_brdf_model(Run& run) {
-  RunConfig& c = run.cfg;
+void SceneReader::read_brdf_model() {
+  RunConfig& c = s_.cfg;
   BrdfParams& b = c.brdf;
   tok_.begin_record("12", "BRDF model");
   c.brdf_model = tok_.read_int("brdf_model");
-  if (c.brdf_model < 0 || c.brdf_model > 10) {
+  const BrdfModelTerms* model = brdf_model_of(c.brdf_model);
+  if (model == nullptr) {
     tok_.fail("brdf_model must be between 0 and 10, found " + std::to_string(c.brdf_model));
   }
-  switch (c.brdf_model) {
-    case 0: {
-      // 13 azimuths, each with the zenith angles 0, 10, ..., 80, 85 degrees:
-      // the first value belongs to the last (largest) cosine of the grid.
-      auto read_table = [&](OffsetArray2<float, 1, 10, 1, 13>& t, const char* id, const char* name,
-                            const char* field) {
+  auto check = [&](const BrdfParam& p) {
+    const std::string e = brdf_range_error(p, brdf_real(b, p.field));
+    if (!e.empty()) tok_.fail(e, p.name);
+  };
+  for (const BrdfRecord& r : model->records) {
+    for (const BrdfParam& p : r.params) {
+      if (p.field.table != nullptr) {
+        // 13 azimuths, each with the zenith angles 0, 10, ..., 80, 85
+        // degrees: the first value belongs to the last (largest) cosine.
+        OffsetArray2<float, 1, 10, 1, 13>& t = b.*p.field.table;
         for (int k = 1; k <= 13; ++k) {
           tok_.begin_record(
-              id, std::string(name) + ", azimuth " + std::to_string(30 * (k - 1)) + " deg");
-          for (int i = 10; i >= 1; --i) t(i, k) = tok_.read_real(field);
+              "12", std::string(r.label) + ", azimuth " + std::to_string(30 * (k - 1)) + " deg");
+          for (int i = 10; i >= 1; --i) t(i, k) = tok_.read_real(p.name);
         }
-      };
-      read_table(b.user_brdf_sun, "12", "measured BRDF for sun incidence", "user_brdf_sun");
-      read_table(b.user_brdf_view, "12", "measured BRDF toward the view direction",
-                 "user_brdf_view");
-      tok_.begin_record("12", "measured albedo");
-      b.brdf_albedo = tok_.read_real("brdf_albedo");
-      tok_.begin_record("12", "measured BRDF in the observation direction");
-      b.brdf_obs = tok_.read_real("brdf_obs");
-      if (b.brdf_obs > max_brdf) {
-        tok_.fail("brdf_obs must be at most " + num(max_brdf) +
-                  ": no surface in sunlight looks brighter than the sun; found " + num(b.brdf_obs));
+        continue;
       }
-      break;
+      if (&p == r.params.data()) tok_.begin_record("12", r.label);
+      if (p.fixed) {
+        brdf_integer(b, p.field) = p.fixed_value;
+      } else if (p.integer) {
+        brdf_integer(b, p.field) = tok_.read_int(p.name);
+      } else {
+        brdf_real(b, p.field) = tok_.read_real(p.name);
+        if (p.check_at == CheckAt::read) check(p);
+      }
     }
-    case 1:
-      tok_.begin_record("12", "Hapke parameters");
-      b.hapke_om = tok_.read_real("om");
-      b.hapke_af = tok_.read_real("af");
-      b.hapke_s0 = tok_.read_real("s0");
-      b.hapke_h = tok_.read_real("h");
-      // The single-scattering albedo divides the hot-spot amplitude and
-      // enters a square root of 1 - om; the phase asymmetry of +-1 and a
-      // hot-spot width of 0 leave 0 / 0.
-      if (!(b.hapke_om > 0.0f && b.hapke_om <= 1.0f)) {
-        tok_.fail("om must be above 0 and at most 1, found " + num(b.hapke_om));
+  }
+  for (const char* name : model->end_checks) check(*brdf_param(*model, name));
+  for (const BrdfRecord& r : model->records) {
+    for (const BrdfParam& p : r.params) {
+      if (p.has_default && brdf_real(b, p.field) < p.default_below) {
+        brdf_real(b, p.field) = p.default_value;
       }
-      if (!(b.hapke_af > -1.0f && b.hapke_af < 1.0f)) {
-        tok_.fail("af must be above -1 and below 1, found " + num(b.hapke_af));
-      }
-      if (!(b.hapke_h > 0.0f)) tok_.fail("h must be above 0, found " + num(b.hapke_h));
-      break;
-    case 2:
-      tok_.begin_record("12", "Pinty-Verstraete options");
-      b.vers_options(1) = 1;
-      b.vers_options(2) = 1;
-      b.vers_options(3) = tok_.read_int("kappa_option");
-      b.vers_options(4) = tok_.read_int("phase_option");
-      b.vers_options(5) = tok_.read_int("scattering_option");
-      tok_.begin_record("12", "Pinty-Verstraete canopy structure");
-      b.vers_struct(1) = tok_.read_real("lad");
-      b.vers_struct(2) = tok_.read_real("rad");
-      b.vers_struct(3) = tok_.read_real("kpa1");
-      b.vers_struct(4) = tok_.read_real("kpa2");
-      tok_.begin_record("12", "Pinty-Verstraete leaf optics");
-      b.vers_optics(1) = tok_.read_real("om");
-      b.vers_optics(2) = tok_.read_real("assym");
-      b.vers_optics(3) = tok_.read_real("beta2");
-      if (const auto e = verstraete_parameter_error(b)) tok_.fail(*e, canopy_field(*e));
-      // Beyond 1.57 rad (89.954 degrees) the model gives -1 for every
-      // direction lit or seen at that angle.
-      if (std::acos(run.derived.mu_s) > 1.57f || std::acos(run.derived.mu_v) > 1.57f) {
-        tok_.fail(
-            "the Pinty-Verstraete model takes solar and view zenith angles up to 1.57 rad "
-            "(89.95 degrees), found " +
-                num(c.solar_zenith) + " and " + num(c.view_zenith) + " degrees",
-            std::acos(run.derived.mu_s) > 1.57f ? "solar_zenith" : "view_zenith");
-      }
-      break;
-    case 3:
-      tok_.begin_record("12", "Roujean parameters");
-      b.k0 = tok_.read_real("k0");
-      b.k1 = tok_.read_real("k1");
-      b.k2 = tok_.read_real("k2");
-      break;
-    case 4:
-      tok_.begin_record("12", "Walthall parameters");
-      b.walt_a = tok_.read_real("a");
-      b.walt_ap = tok_.read_real("ap");
-      b.walt_b = tok_.read_real("b");
-      b.walt_om = tok_.read_real("om");
-      break;
-    case 5:
-      tok_.begin_record("12", "Minnaert parameters");
-      b.par1 = tok_.read_real("par1");
-      b.par2 = tok_.read_real("par2");
-      break;
-    case 6:
-      tok_.begin_record("12", "ocean parameters");
-      b.wind_speed = tok_.read_real("wind_speed");
-      // The slope variance of the waves grows with the wind: a calm sea is a
-      // mirror whose glint the model cannot represent.
-      if (!(b.wind_speed > 0.0f)) {
-        tok_.fail("wind_speed must be above 0 m/s, found " + num(b.wind_speed));
-      }
-      b.wind_azimuth = tok_.read_real("wind_azimuth");
-      check_range(b.wind_azimuth, -360.0f, 360.0f, "wind_azimuth", " degrees");
-      b.salinity = tok_.read_real("salinity");
-      b.pigment = tok_.read_real("pigment");
-      if (b.pigment < 0.0f) {
-        tok_.fail("pigment must not be negative, found " + num(b.pigment) + " mg/m3");
-      }
-      // Parts per thousand of the water's mass: above 1000 no meaning (the
-      // saltiest brines hold about 350).
-      if (b.salinity > 1000.0f) {
-        tok_.fail("salinity must be at most 1000 ppt, found " + num(b.salinity) + " ppt");
-      }
-      if (b.salinity < 0.001f) b.salinity = 34.3f;
-      break;
-    case 7:
-      tok_.begin_record("12", "Iaquinta-Pinty options");
-      b.leaf_distribution = tok_.read_int("leaf_distribution");
-      b.hot_spot_flag = tok_.read_int("hot_spot_flag");
-      tok_.begin_record("12", "Iaquinta-Pinty canopy");
-      b.lai = tok_.read_real("lai");
-      b.hot_spot = tok_.read_real("hot_spot");
-      tok_.begin_record("12", "Iaquinta-Pinty optics");
-      b.rl = tok_.read_real("rl");
-      b.tl = tok_.read_real("tl");
-      b.rs = tok_.read_real("rs");
-      // Its one check is a vanishing leaf area index.
-      if (const auto e = iaquinta_parameter_error(b)) tok_.fail(*e, "lai");
-      break;
-    case 8:
-      tok_.begin_record("12", "Rahman parameters");
-      b.rho0 = tok_.read_real("rho0");
-      b.rahman_af = tok_.read_real("af");
-      b.xk = tok_.read_real("xk");
-      // An asymmetry of +-1 makes the phase term 0 / 0 in its peak direction.
-      if (!(b.rahman_af > -1.0f && b.rahman_af < 1.0f)) {
-        tok_.fail("af must be above -1 and below 1, found " + num(b.rahman_af));
-      }
-      // Rho0 is the reflectance level of the surface. With xk at -1 or below
-      // the BRDF grows toward the horizon so fast that the albedo integral
-      // diverges; far above 1 its 32-bit powers overflow (NaN from about 30).
-      if (!(b.rho0 >= 0.0f && b.rho0 <= 1.0f)) {
-        tok_.fail("rho0 must be between 0 and 1, found " + num(b.rho0));
-      }
-      if (!(b.xk > -1.0f && b.xk <= 20.0f)) {
-        tok_.fail("xk must be above -1 and at most 20, found " + num(b.xk));
-      }
-      break;
-    case 9:
-      tok_.begin_record("12", "Kuusk canopy");
-      b.kuusk_lai = tok_.read_real("lai");
-      b.eps = tok_.read_real("eps");
-      b.thm = tok_.read_real("thm");
-      b.sl = tok_.read_real("sl");
-      tok_.begin_record("12", "Kuusk leaf and soil");
-      b.cab = tok_.read_real("cab");
-      b.cw = tok_.read_real("cw");
-      b.leaf_n = tok_.read_real("n");
-      b.cn = tok_.read_real("cn");
-      b.rsl1 = tok_.read_real("rsl1");
-      // Checked at the leaf and soil table rows the band reaches.
-      if (const auto e = kuusk_parameter_error(b, run.dovi_ffu.wl_inf, run.dovi_ffu.wl_sup)) {
-        tok_.fail(*e, canopy_field(*e));
-      }
-      break;
-    case 10:
-      tok_.begin_record("12", "MODIS BRDF parameters");
-      b.p1 = tok_.read_real("p1");
-      b.p2 = tok_.read_real("p2");
-      b.p3 = tok_.read_real("p3");
-      break;
-    default:
-      break;
+    }
+  }
+  if (model->check != nullptr) {
+    if (const auto e = model->check(b, s_.band.wl_inf, s_.band.wl_sup)) {
+      tok_.fail(*e,
+                model->check_field != nullptr ? std::string(model->check_field) : canopy_field(*e));
+    }
+  }
+  // The zenith-angle limit of the Pinty-Verstraete model is checked by the
+  // run, once a satellite mode has computed its angles.
+  if (c.brdf_model == 2) s_.verstraete_place = tok_.place();
+}
+
+void check_verstraete_angles(const DeckPlace& place, float mu_s, float mu_v, float solar_zenith,
+                             float view_zenith) {
+  // Beyond 1.57 rad (89.954 degrees) the model gives -1 for every direction
+  // lit or seen at that angle.
+  if (std::acos(mu_s) > 1.57f || std::acos(mu_v) > 1.57f) {
+    place.fail(
+        "the Pinty-Verstraete model takes solar and view zenith angles up to 1.57 rad "
+        "(89.95 degrees), found " +
+            num(solar_zenith) + " and " + num(view_zenith) + " degrees",
+        std::acos(mu_s) > 1.57f ? "solar_zenith" : "view_zenith");
   }
 }
 
-void DeckReader::read_inhomogeneous_ground(Run& run) {
-  RunConfig& c = run.cfg;
+void SceneReader::read_inhomogeneous_ground() {
+  RunConfig& c = s_.cfg;
   tok_.begin_record("9a", "target and environment");
   c.target_code = tok_.read_int("target_code");
   check_ground_code(c.target_code, "target_code");
@@ -973,15 +905,15 @@ void DeckReader::read_inhomogeneous_ground(Run& run) {
       read_step_values(r, c.first_step, c.last_step, "reflectance");
     }
   };
-  read_ground(c.target_code, run.target_refl, "9a", "target reflectance");
-  read_ground(c.env_code, run.env_refl, "9a", "environment reflectance");
+  read_ground(c.target_code, s_.target_refl, "9a", "target reflectance");
+  read_ground(c.env_code, s_.env_refl, "9a", "environment reflectance");
   c.brdf_flag = 0;
 }
 
 // ------------------------------------------------- correction, polarization
 
-void DeckReader::read_correction(Run& run) {
-  RunConfig& c = run.cfg;
+void SceneReader::read_correction() {
+  RunConfig& c = s_.cfg;
   tok_.begin_record("13", "atmospheric correction");
   c.corr_flag = tok_.read_int("corr_flag");
   if (c.corr_flag >= 0) {
@@ -991,10 +923,11 @@ void DeckReader::read_correction(Run& run) {
   }
 }
 
-void DeckReader::read_surface_polarization(Run& run) {
-  RunConfig& c = run.cfg;
+void SceneReader::read_surface_polarization() {
+  RunConfig& c = s_.cfg;
   tok_.begin_record("14", "surface polarization");
   c.surf_pol_code = tok_.at_end() ? 0 : tok_.read_int("surf_pol_code");
+  s_.surf_pol_deck_code = c.surf_pol_code;
   // 0 stands for an absent record: the ground's own polarization.
   if (c.surf_pol_code < 0 || c.surf_pol_code > 3) {
     tok_.fail(
@@ -1012,9 +945,9 @@ void DeckReader::read_surface_polarization(Run& run) {
       if (c.brdf_flag <= 0) {
         const float rop = surface_rop(c);
         for (int l = c.first_step; l <= c.last_step; ++l) {
-          if (rop > run.target_refl(l)) {
+          if (rop > s_.target_refl(l)) {
             tok_.fail("the polarized reflectance sqrt(surf_q^2 + surf_u^2) = " + num(rop) +
-                          " exceeds the ground reflectance " + num(run.target_refl(l)) +
+                          " exceeds the ground reflectance " + num(s_.target_refl(l)) +
                           " at step " + std::to_string(l) + " (degree of polarization above 100 %)",
                       std::abs(c.surf_q) >= std::abs(c.surf_u) ? "surf_q" : "surf_u");
           }
@@ -1035,7 +968,8 @@ void DeckReader::read_surface_polarization(Run& run) {
       }
       c.wind_azimuth = tok_.read_real("wind_azimuth");
       check_range(c.wind_azimuth, -360.0f, 360.0f, "wind_azimuth", " degrees");
-      c.wind_rel_azimuth = c.solar_azimuth - c.wind_azimuth;
+      // The wind's azimuth relative to the sun's is the run's (a satellite
+      // mode computes the sun's).
       break;
     default:  // 0
       // The surface itself decides: the ocean polarizes by its glint, the
@@ -1044,8 +978,6 @@ void DeckReader::read_surface_polarization(Run& run) {
         c.surf_pol_code = 3;
         c.wind_speed = c.brdf.wind_speed;
         c.wind_azimuth = c.brdf.wind_azimuth;
-        c.wind_rel_azimuth = c.solar_azimuth - c.wind_azimuth;
-        run.derived.rel_azimuth_deg = c.solar_azimuth - c.view_azimuth;
       } else if (c.brdf_flag >= 1 && c.brdf_model == 9) {
         c.surf_pol_code = 2;
         c.veg_fraction = 0.0f;
@@ -1055,6 +987,143 @@ void DeckReader::read_surface_polarization(Run& run) {
       }
       break;
   }
+}
+
+// ------------------------------------------------------------ whole deck
+
+void load_model_profile(int atm_model, DoviAtm& atm) {
+  switch (atm_model) {
+    case 1:
+      tropic(atm);
+      break;
+    case 2:
+      midsum(atm);
+      break;
+    case 3:
+      midwin(atm);
+      break;
+    case 4:
+      subsum(atm);
+      break;
+    case 5:
+      subwin(atm);
+      break;
+    case 0:
+    case 6:
+    case 8:
+      us62(atm);
+      break;
+    default:
+      break;  // 7: the deck's own profile
+  }
+}
+
+void read_deck(std::istream& in, SceneConfig& s) {
+  s.band.filter.fill(1.0f);  // no filter: every step counts
+  SceneReader r(in, s);
+  DeckTokenizer& tok = r.tokenizer();
+  DeckGroup current = DeckGroup::geometry;
+  std::size_t warned = 0;
+  // The warnings given since the last group are this one's.
+  auto close = [&](DeckGroup g) {
+    for (; warned < tok.warnings().size(); ++warned) {
+      s.log.warnings.emplace_back(g, tok.warnings()[warned]);
+    }
+    DeckGroupLog& l = s.log.groups[static_cast<int>(g)];
+    l.read = true;
+    l.line_no = tok.line_no();
+    l.record_lines = tok.record_lines();
+    l.left_over = tok.left_over_warning();
+  };
+  auto group = [&](DeckGroup g, void (SceneReader::*read)()) {
+    current = g;
+    (r.*read)();
+    close(g);
+  };
+  const RunConfig& c = s.cfg;
+  try {
+    group(DeckGroup::geometry, &SceneReader::read_geometry);
+    group(DeckGroup::atmosphere, &SceneReader::read_atmosphere);
+    group(DeckGroup::aerosol_model, &SceneReader::read_aerosol_model);
+    if (c.aer_profile_flag == 0)
+      group(DeckGroup::aerosol_amount, &SceneReader::read_aerosol_amount);
+    group(DeckGroup::target_altitude, &SceneReader::read_target_altitude);
+    group(DeckGroup::sensor_altitude, &SceneReader::read_sensor_altitude);
+    if (c.sensor_code == 2 || c.sensor_code == 8) {
+      group(DeckGroup::plane_aerosol, &SceneReader::read_plane_aerosol);
+    }
+    group(DeckGroup::band, &SceneReader::read_band);
+    group(DeckGroup::ground_type, &SceneReader::read_ground_type);
+    if (c.ground_inhomogeneous <= 0) {
+      group(DeckGroup::brdf_flag, &SceneReader::read_brdf_flag);
+      if (c.brdf_flag <= 0) {
+        group(DeckGroup::lambertian_ground, &SceneReader::read_lambertian_ground);
+      } else {
+        group(DeckGroup::brdf_model, &SceneReader::read_brdf_model);
+      }
+    } else {
+      group(DeckGroup::inhomogeneous_ground, &SceneReader::read_inhomogeneous_ground);
+    }
+    group(DeckGroup::correction, &SceneReader::read_correction);
+    group(DeckGroup::surface_polarization, &SceneReader::read_surface_polarization);
+    group(DeckGroup::end, &SceneReader::finish);
+  } catch (...) {
+    // An input error, or the stream failing under the reader: the run meets
+    // it when it reaches this group.
+    s.log.error = std::current_exception();
+    s.log.error_group = current;
+    close(current);
+  }
+  s.log.records = tok.records();
+}
+
+SceneConfig read_deck(std::istream& in) {
+  SceneConfig s;
+  read_deck(in, s);
+  return s;
+}
+
+// ------------------------------------------------------------ the run's view
+
+DeckReader::DeckReader(std::istream& in) : scene_(std::make_unique<SceneConfig>()) {
+  read_deck(in, *scene_);
+}
+
+void DeckReader::reach(DeckGroup g) {
+  reached_ = std::max(reached_, static_cast<int>(g));
+  const auto& w = scene_->log.warnings;
+  while (warned_ < w.size() && static_cast<int>(w[warned_].first) <= reached_) {
+    warnings_.push_back(w[warned_++].second);
+  }
+  if (scene_->log.error && static_cast<int>(scene_->log.error_group) <= reached_) {
+    std::rethrow_exception(scene_->log.error);
+  }
+}
+
+const DeckGroupLog* DeckReader::last_read() const {
+  for (int g = reached_; g >= 0; --g) {
+    if (scene_->log.groups[g].read) return &scene_->log.groups[g];
+  }
+  return nullptr;
+}
+
+void DeckReader::stop() {
+  const DeckGroupLog* l = last_read();
+  if (l != nullptr && l->left_over) warnings_.push_back(*l->left_over);
+}
+
+long DeckReader::line_no() const {
+  const DeckGroupLog* l = last_read();
+  return l != nullptr ? l->line_no : 0;
+}
+
+long DeckReader::line_of(const std::string& id) const {
+  const DeckGroupLog* l = last_read();
+  if (l == nullptr) return 0;
+  for (const auto& [record, line] : l->record_lines) {
+    if (record == id) return line;
+  }
+  return 0;
 }
 
 }  // namespace dov

@@ -104,6 +104,7 @@ void DeckTokenizer::drop_line() {
 
 void DeckTokenizer::first_value() {
   first_line_ = line_no_;
+  records_.push_back({id_, label_, line_no_});
   for (auto& [id, line] : record_lines_) {
     if (id == id_) {
       line = line_no_;
@@ -120,17 +121,32 @@ long DeckTokenizer::line_of(const std::string& id) const {
   return 0;
 }
 
+std::string DeckTokenizer::warning_text(const std::string& text, long line) const {
+  return "warning: deck line " + std::to_string(line > 0 ? line : line_no_) + ": " + text;
+}
+
 void DeckTokenizer::warn(const std::string& text, long line) {
-  warnings_.push_back("warning: deck line " + std::to_string(line > 0 ? line : line_no_) + ": " +
-                      text);
+  warnings_.push_back(warning_text(text, line));
 }
 
 void DeckTokenizer::check_left_over() {
-  if (next_ >= tokens_.size()) return;
+  if (auto text = left_over_text()) {
+    warn(*text);
+    next_ = tokens_.size();
+  }
+}
+
+std::optional<std::string> DeckTokenizer::left_over_warning() const {
+  if (auto text = left_over_text()) return warning_text(*text, 0);
+  return std::nullopt;
+}
+
+std::optional<std::string> DeckTokenizer::left_over_text() const {
+  if (next_ >= tokens_.size()) return std::nullopt;
   // Empty values between commas are no text.
   std::size_t i = next_;
   while (i < tokens_.size() && tokens_[i].empty()) ++i;
-  if (i == tokens_.size() || !begins_with_number(tokens_[i])) return;
+  if (i == tokens_.size() || !begins_with_number(tokens_[i])) return std::nullopt;
   // From the end of the record's last value: ",25" of a decimal comma.
   std::size_t from = next_ > 0 ? ends_[next_ - 1] : 0;
   while (from < line_.size() && (line_[from] == ' ' || line_[from] == '\t')) ++from;
@@ -138,9 +154,8 @@ void DeckTokenizer::check_left_over() {
   while (!rest.empty() && (rest.back() == '\r' || rest.back() == ' ' || rest.back() == '\t')) {
     rest.pop_back();
   }
-  warn(quoted_excerpt(rest) + " after the values of " + label_ + " is not read" +
-       (rest[0] == ',' ? " (a comma separates two values; a decimal number takes a point)" : ""));
-  next_ = tokens_.size();
+  return quoted_excerpt(rest) + " after the values of " + label_ + " is not read" +
+         (rest[0] == ',' ? " (a comma separates two values; a decimal number takes a point)" : "");
 }
 
 void DeckTokenizer::finish() {
@@ -234,18 +249,27 @@ std::string leading_name(const std::string& message) {
 }
 }  // namespace
 
-[[noreturn]] void DeckTokenizer::fail(const std::string& message, std::string field) const {
+[[noreturn]] void DeckPlace::fail(const std::string& message, std::string field) const {
   if (field.empty()) field = leading_name(message);
-  std::string text =
-      "input error in " + label_ + " at deck line " + std::to_string(line_no_) + ": " + message;
+  throw InputError("input error in " + label + " at deck line " + std::to_string(line) + ": " +
+                       message + spanning_note,
+                   std::move(field));
+}
+
+DeckPlace DeckTokenizer::place() const {
+  DeckPlace p{label_, line_no_, {}};
   // A deck has no record markers: an earlier record that went on over the
   // following lines may have taken values meant for the records after it.
   if (spanning_record_ != 0 && spanning_record_ != record_) {
-    text += " (" + spanning_label_ + " read its values from deck lines " +
-            std::to_string(spanning_first_) + " to " + std::to_string(spanning_last_) +
-            ": given fewer values than it needs, it takes those of the records after it)";
+    p.spanning_note = " (" + spanning_label_ + " read its values from deck lines " +
+                      std::to_string(spanning_first_) + " to " + std::to_string(spanning_last_) +
+                      ": given fewer values than it needs, it takes those of the records after it)";
   }
-  throw InputError(text, std::move(field));
+  return p;
+}
+
+[[noreturn]] void DeckTokenizer::fail(const std::string& message, std::string field) const {
+  place().fail(message, std::move(field));
 }
 
 namespace {

@@ -29,6 +29,27 @@
 
 namespace dov {
 
+// Where a deck value was read, as an input error about it names it: the
+// record's label ("record 12 (Hapke parameters)"), the deck line, and the
+// note on an earlier record that went on over the lines of the records after
+// it (empty if none did).
+struct DeckPlace {
+  std::string label;
+  long line = 0;
+  std::string spanning_note;
+
+  // Raises an input error at this place. Without `field`, a message that
+  // starts with a value's name ("month must be ...") names it.
+  [[noreturn]] void fail(const std::string& message, std::string field = {}) const;
+};
+
+// A record read: its id ("4b"), its label and the deck line of its first value.
+struct RecordLine {
+  std::string id;
+  std::string label;
+  long line = 0;
+};
+
 // The longest deck line: the longest real one, a user filter of 1501 values,
 // holds about 15 000 characters.
 inline constexpr std::size_t max_line_length = 65536;
@@ -72,6 +93,8 @@ class DeckTokenizer {
   // At a stop point, where no more of the deck is read: warns about a number
   // left on the current line.
   void check_left_over();
+  // The warning check_left_over would give now, without giving it.
+  std::optional<std::string> left_over_warning() const;
 
   // A warning about the deck at `line` (0: the current line), kept in order;
   // it reads "warning: deck line N: " followed by `text`.
@@ -83,10 +106,16 @@ class DeckTokenizer {
   // The deck line of the first value of the last record `id` read ("7a"); 0
   // if none was.
   long line_of(const std::string& id) const;
+  // The last line of every record id read, in the order first read.
+  const std::vector<std::pair<std::string, long>>& record_lines() const { return record_lines_; }
+  // Every record read, in deck order.
+  const std::vector<RecordLine>& records() const { return records_; }
 
   // Raises an input error about the current record. Without `field`, a
   // message that starts with a value's name ("month must be ...") names it.
   [[noreturn]] void fail(const std::string& message, std::string field = {}) const;
+  // The current record and line, as fail names them.
+  DeckPlace place() const;
 
   const std::string& record_label() const { return label_; }
 
@@ -95,6 +124,9 @@ class DeckTokenizer {
   bool load_line();
   void first_value();  // the current record reads its first value on line_no_
   void drop_line();    // no value of the current line is left to read
+  // The text of the left-over warning of the current line, if any.
+  std::optional<std::string> left_over_text() const;
+  std::string warning_text(const std::string& text, long line) const;
   // The next line into `line`; false at the end of the input. A line longer
   // than max_line_length is an input error.
   bool next_line(std::string& line);
@@ -112,9 +144,10 @@ class DeckTokenizer {
   std::size_t bytes_read_ = 0;                              // of every line read, with its line end
   std::string id_;                                          // the current record's id
   std::vector<std::pair<std::string, long>> record_lines_;  // line_of, by id
-  int record_ = 0;                                          // serial number of the current record
-  int values_ = 0;                                          // values the current record has read
-  long first_line_ = 0;                                     // the line of its first value
+  std::vector<RecordLine> records_;
+  int record_ = 0;       // serial number of the current record
+  int values_ = 0;       // values the current record has read
+  long first_line_ = 0;  // the line of its first value
   // The last record whose values went on over more than one line: a record
   // given fewer values than it needs takes those of the records after it.
   int spanning_record_ = 0;

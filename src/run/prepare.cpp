@@ -9,6 +9,7 @@
 #include "atmosphere/profile_checks.h"
 #include "atmosphere/profiles.h"
 #include "deck/deck_reader.h"
+#include "deck/scene_config.h"
 #include "geometry/satellite_geometry.h"
 #include "spectra/ffu.h"
 #include "transfer/discom.h"
@@ -127,33 +128,7 @@ void satellite_geometry(Run& run) {
   c.latitude = g.latitude;
 }
 
-void load_profile(Run& run) {
-  DoviAtm& atm = run.dovi_atm;
-  switch (run.cfg.atm_model) {
-    case 1:
-      tropic(atm);
-      break;
-    case 2:
-      midsum(atm);
-      break;
-    case 3:
-      midwin(atm);
-      break;
-    case 4:
-      subsum(atm);
-      break;
-    case 5:
-      subwin(atm);
-      break;
-    case 0:
-    case 6:
-    case 8:
-      us62(atm);
-      break;
-    default:
-      break;  // 7: the deck's own profile
-  }
-}
+void load_profile(Run& run) { load_model_profile(run.cfg.atm_model, run.dovi_atm); }
 
 void cut_at_target(Run& run) {
   RunConfig& c = run.cfg;

@@ -1,7 +1,7 @@
 #include <cmath>
 
-#include "util/gauss.h"
 #include "run/run.h"
+#include "util/gauss.h"
 
 namespace dov {
 
@@ -31,10 +31,7 @@ void startup(Run& run) {
   }
   gauss(0.0f, two_pi, run.az_grid, run.az_weights, az_count);
 
-  static constexpr float wl[20] = {0.35f, 0.4f,   0.412f, 0.443f, 0.47f,  0.488f, 0.515f,
-                                   0.55f, 0.59f,  0.633f, 0.67f,  0.694f, 0.76f,  0.86f,
-                                   1.24f, 1.536f, 1.65f,  1.95f,  2.25f,  3.75f};
-  for (int l = 1; l <= 20; ++l) run.dovi_disc.wl_disc(l) = wl[l - 1];
+  for (int l = 1; l <= 20; ++l) run.dovi_disc.wl_disc(l) = disc_wavelength_values[l - 1];
 
   run.cfg.mie_file.assign(file_name_columns, ' ');
   run.cfg.mie_file_base.assign(file_name_columns, ' ');

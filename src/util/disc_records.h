@@ -17,6 +17,11 @@ inline constexpr int first_wl_uv = -9;
 inline constexpr float wl_uv_values[10] = {0.25f, 0.26f, 0.27f, 0.28f, 0.29f,
                                            0.30f, 0.31f, 0.32f, 0.33f, 0.34f};
 
+// The 20 discrete wavelengths (um), wl_disc of every run.
+inline constexpr float disc_wavelength_values[20] = {
+    0.35f, 0.4f,   0.412f, 0.443f, 0.47f, 0.488f, 0.515f, 0.55f, 0.59f, 0.633f,
+    0.67f, 0.694f, 0.76f,  0.86f,  1.24f, 1.536f, 1.65f,  1.95f, 2.25f, 3.75f};
+
 // The atmospheric functions at the discrete wavelengths l = 1..20 and at the
 // ultraviolet ones l = -9..0. First index: 1 molecules, 2 molecules and
 // aerosol, 3 aerosol alone.

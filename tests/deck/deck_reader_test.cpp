@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
+#include <sstream>
 
+#include "deck/aerosol_vocabulary.h"
+#include "deck/brdf_vocabulary.h"
+#include "deck/scene_config.h"
 #include "tests/api/deck_test_support.h"
 
 namespace dov {
@@ -104,31 +109,24 @@ TEST(AtmosphereRecord, UserProfileFillsThe34Levels) {
 
 TEST(AerosolProfile, TwoLayersFromTheGroundUp) {
   // The deck stage alone: the layering of the solvers later adds a top layer.
-  std::ostringstream os;
-  dov::Run run(os);
-  startup(run);
   std::istringstream in("0\n30 0 20 90 6 21\n2\n-1\n2\n1 0.2 1\n2 0.1 2\n-0.5\n");
-  DeckReader deck(in);
-  deck.read_geometry(run);
-  deck.read_atmosphere(run);
-  deck.read_aerosol_model(run);
-  EXPECT_EQ(run.cfg.aer_profile_flag, 1);
-  EXPECT_FLOAT_EQ(run.cfg.aod550, 0.3f);
-  EXPECT_EQ(run.aeroprof.n_aer_layers, 2);
-  EXPECT_EQ(run.aeroprof.aer_alt(1), 1.0f);
-  EXPECT_EQ(run.aeroprof.aer_alt(0), 3.0f);
-  EXPECT_EQ(run.aeroprof.aer_alt(2), 0.0f);
-  EXPECT_EQ(run.aeroprof.aer_od55(2), 0.2f);
-  EXPECT_EQ(run.aeroprof.aer_od55(1), 0.1f);
-  EXPECT_EQ(run.cfg.deck_aer_layers, 2);
-  EXPECT_EQ(run.cfg.deck_layer_thickness(1), 1.0f);  // deck order: the lowest first
-  EXPECT_EQ(run.cfg.deck_layer_od55(2), 0.1f);
-  EXPECT_EQ(run.cfg.aer_model, 2);  // the last layer's model
-  EXPECT_EQ(run.cfg.mix_fractions(3), 0.95f);
+  const SceneConfig scene = dov::read_deck(in);
+  EXPECT_EQ(scene.cfg.aer_profile_flag, 1);
+  EXPECT_FLOAT_EQ(scene.cfg.aod550, 0.3f);
+  EXPECT_EQ(scene.aeroprof.n_aer_layers, 2);
+  EXPECT_EQ(scene.aeroprof.aer_alt(1), 1.0f);
+  EXPECT_EQ(scene.aeroprof.aer_alt(0), 3.0f);
+  EXPECT_EQ(scene.aeroprof.aer_alt(2), 0.0f);
+  EXPECT_EQ(scene.aeroprof.aer_od55(2), 0.2f);
+  EXPECT_EQ(scene.aeroprof.aer_od55(1), 0.1f);
+  EXPECT_EQ(scene.cfg.deck_aer_layers, 2);
+  EXPECT_EQ(scene.cfg.deck_layer_thickness(1), 1.0f);  // deck order: the lowest first
+  EXPECT_EQ(scene.cfg.deck_layer_od55(2), 0.1f);
+  EXPECT_EQ(scene.cfg.aer_model, 2);  // the last layer's model
+  EXPECT_EQ(scene.cfg.mix_fractions(3), 0.95f);
   // No visibility record: the next value read is the target altitude.
-  EXPECT_FALSE(deck.read_aerosol_amount(run));
-  deck.read_target_altitude(run);
-  EXPECT_EQ(run.cfg.target_altitude, 0.5f);
+  EXPECT_FALSE(scene.log.group(DeckGroup::aerosol_amount).read);
+  EXPECT_EQ(scene.cfg.target_altitude, 0.5f);
 }
 
 TEST(AerosolProfile, WholeRunWithAProfile) {
@@ -747,6 +745,129 @@ INSTANTIATE_TEST_SUITE_P(
                 "record 4", "must be above 1, found 0.5"},
         BadCase{"negative percent density", Deck{.aerosol = "8\n0.01 2 1\n0.1 2.0 -10\n"}.str(),
                 "record 4", "percent_density must not be negative, found -10"}));
+
+// ------------------------------------------------- the whole deck at once
+
+TEST(SceneConfig, ReadsTheWholeDeckWithTheLineOfEveryRecord) {
+  std::istringstream in(
+      Deck{.ground = "0\n1\n1\n0.5 0.1 0.2 1.5\n", .correction = "1\n-0.2\n"}.str());
+  const SceneConfig s = dov::read_deck(in);
+  EXPECT_FALSE(s.log.error);
+  EXPECT_EQ(s.cfg.brdf.hapke_h, 1.5f);
+  EXPECT_EQ(s.cfg.corr_input, -0.2f);
+  ASSERT_FALSE(s.log.records.empty());
+  EXPECT_EQ(s.log.records.front().label, "record 1 (geometry code)");
+  EXPECT_EQ(s.log.records.front().line, 1);
+  EXPECT_EQ(s.log.records.back().label, "record 13a (correction input)");
+  EXPECT_EQ(s.log.records.back().line, 15);
+  EXPECT_TRUE(s.log.group(DeckGroup::brdf_model).read);
+  EXPECT_FALSE(s.log.group(DeckGroup::lambertian_ground).read);
+  EXPECT_FALSE(s.log.group(DeckGroup::plane_aerosol).read);
+}
+
+TEST(SceneConfig, KeepsTheFirstErrorWithItsGroupAndReadsNoFurther) {
+  std::istringstream in(Deck{.band = "-1\n9\n", .ground = "0\n0\n0\n7\n"}.str());
+  const SceneConfig s = dov::read_deck(in);
+  ASSERT_TRUE(s.log.error);
+  EXPECT_EQ(s.log.error_group, DeckGroup::band);
+  EXPECT_FALSE(s.log.group(DeckGroup::ground_type).read);
+  EXPECT_EQ(s.log.group(DeckGroup::band).line_no, 9);  // the wavelength's line
+}
+
+// The run meets the deck's errors, stops and warnings in the order of its
+// stages, whatever follows in the deck.
+struct StageCase {
+  const char* what;
+  std::string deck;
+  const char* expected;   // in the error stream ("" for nothing at all)
+  const char* forbidden;  // never in it
+};
+
+class StageOrder : public ::testing::TestWithParam<StageCase> {};
+
+TEST_P(StageOrder, TheEarlierStageWins) {
+  const auto r = testing::run_deck(GetParam().deck);
+  if (*GetParam().expected == 0) {
+    EXPECT_EQ(r.errors, "");
+  } else {
+    EXPECT_NE(r.errors.find(GetParam().expected), std::string::npos) << r.errors;
+  }
+  EXPECT_EQ(r.errors.find(GetParam().forbidden), std::string::npos) << r.errors;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Run, StageOrder,
+    ::testing::Values(
+        // A sun below the horizon stops the run before record 3 is taken.
+        StageCase{"satellite stop", "6\n6 21 0.0 0.0 45.0\n9\n1 2\n", "", "record 3"},
+        // The depth limit of the band refuses before the ground is taken.
+        StageCase{"depth before ground", Deck{.amount = "0\n5\n", .ground = "0\n0\n0\n7\n"}.str(),
+                  "the optical depth of molecules and aerosol", "reflectance"},
+        // A warning of a record after the error is not given.
+        StageCase{"no later warning", Deck{.atmosphere = "9\n", .target = "0 5\n"}.str(),
+                  "atm_model must be between 0 and 8", "warning"},
+        // The error of the visibility comes after the warning of its own line.
+        StageCase{"warning then error",
+                  Deck{.aerosol = "1 5\n", .amount = "500\n", .band = "-1\n9\n"}.str(),
+                  "\"5\" after the values of record 4 (aerosol model)", "record 8"}),
+    [](const auto& info) {
+      std::string n = info.param.what;
+      for (char& ch : n) ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+      return n;
+    });
+
+// ------------------------------------------------------ the BRDF vocabulary
+
+TEST(BrdfVocabulary, ElevenModelsEachWithItsRecords) {
+  const auto models = brdf_vocabulary();
+  ASSERT_EQ(models.size(), 11u);
+  for (int code = 0; code <= 10; ++code) {
+    ASSERT_NE(brdf_model_of(code), nullptr) << code;
+    EXPECT_EQ(brdf_model_of(code)->code, code);
+    EXPECT_FALSE(brdf_model_of(code)->records.empty()) << code;
+    for (const char* name : brdf_model_of(code)->end_checks) {
+      EXPECT_NE(brdf_param(*brdf_model_of(code), name), nullptr) << code << " " << name;
+    }
+  }
+  EXPECT_EQ(brdf_model_of(11), nullptr);
+  EXPECT_STREQ(brdf_model_of(6)->name, "ocean");
+  EXPECT_STREQ(brdf_param(*brdf_model_of(6), "pigment")->unit, "mg/m3");
+}
+
+TEST(BrdfVocabulary, RangeMessagesNameTheValueAndItsUnit) {
+  const BrdfModelTerms& ocean = *brdf_model_of(6);
+  const BrdfModelTerms& hapke = *brdf_model_of(1);
+  EXPECT_EQ(brdf_range_error(*brdf_param(ocean, "wind_speed"), 0.0f),
+            "wind_speed must be above 0 m/s, found 0");
+  EXPECT_EQ(brdf_range_error(*brdf_param(ocean, "salinity"), 1200.0f),
+            "salinity must be at most 1000 ppt, found 1200 ppt");
+  EXPECT_EQ(brdf_range_error(*brdf_param(ocean, "pigment"), -1.0f),
+            "pigment must not be negative, found -1 mg/m3");
+  EXPECT_EQ(brdf_range_error(*brdf_param(ocean, "wind_azimuth"), 400.0f),
+            "wind_azimuth must be between -360 and 360 degrees, found 400");
+  EXPECT_EQ(brdf_range_error(*brdf_param(hapke, "om"), 0.0f),
+            "om must be above 0 and at most 1, found 0");
+  EXPECT_EQ(brdf_range_error(*brdf_param(hapke, "om"), 1.0f), "");
+  EXPECT_EQ(brdf_range_error(*brdf_param(*brdf_model_of(0), "brdf_obs"), 5e4f),
+            "brdf_obs must be at most 47800: no surface in sunlight looks brighter than the sun; "
+            "found 50000");
+}
+
+TEST(AerosolVocabulary, ThirteenModelsWithTheStandardMixtures) {
+  ASSERT_EQ(aerosol_vocabulary().size(), 13u);
+  for (int code = 0; code <= 12; ++code) EXPECT_EQ(aerosol_model_of(code)->code, code);
+  EXPECT_EQ(aerosol_model_of(13), nullptr);
+  // A standard mixture's fractions are those the run takes.
+  for (int code : {1, 2, 3}) {
+    const auto r = testing::read_deck(Deck{.aerosol = std::to_string(code) + "\n"}.str());
+    ASSERT_EQ(r->error, "");
+    for (int k = 1; k <= 4; ++k) {
+      EXPECT_EQ(r->run->cfg.mix_fractions(k), aerosol_model_of(code)->fractions[k - 1]) << code;
+    }
+  }
+  EXPECT_EQ(aerosol_model_of(1)->fractions[3], 0.01f);
+  EXPECT_EQ(aerosol_model_of(5)->kind, AerosolKind::own_tables);
+}
 
 }  // namespace
 }  // namespace dov
