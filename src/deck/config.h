@@ -29,9 +29,6 @@ struct RunDerived {
   float scatter_angle = 0;  // degrees
   int pol_mode = 1;
   float wl_eq = 0;
-  float tau_aer_eq = 0, tau_aer_eq_plane = 0;
-  float ssa_aer_eq = 0, ssa_aer_eq_plane = 0;
-  float tau_ray_eq = 0, tau_ray_eq_plane = 0;
   // The top of the atmosphere of record 3 before any target cut (km): its
   // highest level with a pressure above 0 (100 km for the built-in profiles).
   float profile_top_km = 0;

@@ -100,9 +100,6 @@ void overwrite_solver_state(Run& run) {
   run.dovi_phase.phase_q.fill(nan);
   run.dovi_phase.phase_u.fill(nan);
   run.dir_grid(0) = run.dir_grid(-half_count) = run.dir_grid(half_count) = nan;
-  RunDerived& d = run.derived;
-  d.tau_aer_eq = d.tau_aer_eq_plane = d.ssa_aer_eq = d.ssa_aer_eq_plane = nan;
-  d.tau_ray_eq = d.tau_ray_eq_plane = nan;
   // And a bidirectional ground's coupling, which is computed again.
   if (!bidirectional_ground(run.cfg)) return;
   run.bidirectional = BidirectionalGround{};
