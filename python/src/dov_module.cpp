@@ -125,44 +125,27 @@ double decimal(float v) {
   return std::strtod(buf, nullptr);
 }
 
-const char* range_kind(dov::RangeKind k) {
-  switch (k) {
-    case dov::RangeKind::any:
-      return "any";
-    case dov::RangeKind::between:
-      return "between";
-    case dov::RangeKind::above_at_most:
-      return "above_at_most";
-    case dov::RangeKind::above_below:
-      return "above_below";
-    case dov::RangeKind::above:
-      return "above";
-    case dov::RangeKind::at_most:
-      return "at_most";
-    case dov::RangeKind::not_negative:
-      return "not_negative";
-  }
-  return "any";
-}
-
 // A parameter's range as (kind, lo, hi), each bound None where the kind has
 // none (not_negative: lo 0); None for a parameter without a range.
 py::object range_of(const dov::BrdfRange& r) {
+  using K = dov::RangeKind;
   const py::object none = py::none();
   const py::object lo = py::float_(decimal(r.lo)), hi = py::float_(decimal(r.hi));
   switch (r.kind) {
-    case dov::RangeKind::any:
+    case K::any:
       return none;
-    case dov::RangeKind::between:
-    case dov::RangeKind::above_at_most:
-    case dov::RangeKind::above_below:
-      return py::make_tuple(range_kind(r.kind), lo, hi);
-    case dov::RangeKind::above:
-      return py::make_tuple(range_kind(r.kind), lo, none);
-    case dov::RangeKind::at_most:
-      return py::make_tuple(range_kind(r.kind), none, hi);
-    case dov::RangeKind::not_negative:
-      return py::make_tuple(range_kind(r.kind), py::float_(0.0), none);
+    case K::between:
+      return py::make_tuple("between", lo, hi);
+    case K::above_at_most:
+      return py::make_tuple("above_at_most", lo, hi);
+    case K::above_below:
+      return py::make_tuple("above_below", lo, hi);
+    case K::above:
+      return py::make_tuple("above", lo, none);
+    case K::at_most:
+      return py::make_tuple("at_most", none, hi);
+    case K::not_negative:
+      return py::make_tuple("not_negative", py::float_(0.0), none);
   }
   return none;
 }
