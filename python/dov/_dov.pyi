@@ -1,6 +1,6 @@
 """The compiled core of the module dov (python/src/dov_module.cpp)."""
 
-from typing import List, Optional, Tuple
+from typing import Any, Dict, List, Optional, Tuple
 
 version: str
 # The run options this build of the library takes ("threads", and
@@ -10,6 +10,16 @@ run_options: Tuple[str, ...]
 def simulate_json(deck: str, threads: int = 1, with_report: bool = True,
                   precision: Optional[str] = None) -> bytes:
     """Runs one deck and returns its JSON document (UTF-8 bytes)."""
+
+def brdf_vocabulary() -> List[Dict[str, Any]]:
+    """The BRDF models of record 12 as the library reads them, by code: each a
+    dict of code (int), name (str), records and end_checks (the fields checked
+    once all are read, in order). A record is a dict of label (str) and params,
+    each a dict of field (str), unit (str, "" for none), integer (bool), range
+    ((kind, lo, hi), a bound None where the kind has none; None for no range),
+    check_at ("read" or "end"), default ((below, value): a value below `below`
+    takes `value`; or None), fixed (the value the deck does not give, or None)
+    and table ((azimuths, zenith angles) of a measured table, or None)."""
 
 class InputError(ValueError):
     """A deck the tokenizer refuses; the message names the record and the line."""

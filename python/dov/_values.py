@@ -19,6 +19,7 @@ __all__ = [
     "BRDF_TABLE_SHAPE", "BrdfModel",
 ]
 
+from . import _dov
 from ._result import DovError
 
 # A complex refractive index, or 20 of them (one per discrete wavelength).
@@ -470,34 +471,55 @@ class BrdfModel(NamedTuple):
         return tuple(n for record in self.records for n in record)
 
 
+# The package's table of record 12 is the library's (_dov.brdf_vocabulary()):
+# codes, parameters by record in deck order (a value the deck does not give
+# left out), integers, defaults and ranges. What the package holds beyond it,
+# keyed by the library's names:
+# - the models' names: the library's in lower case, but for these two;
+_BRDF_MODEL_NAMES = {"Pinty-Verstraete": "verstraete", "Iaquinta-Pinty": "iaquinta"}
+# - the parameters it names otherwise;
+_BRDF_PARAMETER_NAMES = {"user_brdf_sun": "brdf_sun", "user_brdf_view": "brdf_view"}
+# - the ranges it leaves to the run (model, field): a Brdf takes any salinity
+#   and any measured BRDF in the observation direction.
+_BRDF_RANGES_LEFT = {("ocean", "salinity"), ("measured", "brdf_obs")}
+# The bounds a range kind excludes (lo_open, hi_open).
+_BRDF_RANGE_OPEN = {"between": (False, False), "above_at_most": (True, False),
+                    "above_below": (True, True), "above": (True, False),
+                    "at_most": (False, False), "not_negative": (False, False)}
+
+
+def _brdf_models(vocabulary):
+    """BRDF_MODELS, the measured tables' names and their shape from the
+    library's table."""
+    models, tables, shape = {}, [], None
+    for m in vocabulary:
+        name = _BRDF_MODEL_NAMES.get(m["name"], m["name"].lower())
+        records, integers, defaults, ranges = [], [], {}, {}
+        for record in m["records"]:
+            names = []
+            for p in record["params"]:
+                if p["fixed"] is not None:
+                    continue
+                n = _BRDF_PARAMETER_NAMES.get(p["field"], p["field"])
+                names.append(n)
+                if p["table"] is not None:
+                    tables.append(n)
+                    shape = tuple(p["table"])
+                if p["integer"]:
+                    integers.append(n)
+                if p["default"] is not None:
+                    defaults[n] = p["default"][1]
+                if p["range"] is not None and (name, p["field"]) not in _BRDF_RANGES_LEFT:
+                    kind, lo, hi = p["range"]
+                    ranges[n] = (lo, hi) + _BRDF_RANGE_OPEN[kind]
+            records.append(tuple(names))
+        models[name] = BrdfModel(m["code"], tuple(records), tuple(integers), defaults, ranges)
+    return models, frozenset(tables), shape
+
+
 # The measured BRDF's tables: 13 azimuths (0, 30, ..., 360 degrees) of 10 zenith
 # angles (0, 10, ..., 80, 85 degrees).
-BRDF_TABLE_SHAPE = (13, 10)
-BRDF_MODELS = {
-    "measured": BrdfModel(0, (("brdf_sun",), ("brdf_view",), ("brdf_albedo",), ("brdf_obs",))),
-    "hapke": BrdfModel(1, (("om", "af", "s0", "h"),),
-                       ranges={"om": (0.0, 1.0, True, False), "af": (-1.0, 1.0, True, True),
-                               "h": (0.0, None, True, False)}),
-    "verstraete": BrdfModel(2, (("kappa_option", "phase_option", "scattering_option"),
-                                ("lad", "rad", "kpa1", "kpa2"), ("om", "assym", "beta2")),
-                            integers=("kappa_option", "phase_option", "scattering_option")),
-    "roujean": BrdfModel(3, (("k0", "k1", "k2"),)),
-    "walthall": BrdfModel(4, (("a", "ap", "b", "om"),)),
-    "minnaert": BrdfModel(5, (("par1", "par2"),)),
-    "ocean": BrdfModel(6, (("wind_speed", "wind_azimuth", "salinity", "pigment"),),
-                       defaults={"salinity": 34.3},
-                       ranges={"wind_speed": (0.0, None, True, False),
-                               "wind_azimuth": (-360.0, 360.0, False, False),
-                               "pigment": (0.0, None, False, False)}),
-    "iaquinta": BrdfModel(7, (("leaf_distribution", "hot_spot_flag"), ("lai", "hot_spot"),
-                              ("rl", "tl", "rs")),
-                          integers=("leaf_distribution", "hot_spot_flag")),
-    "rahman": BrdfModel(8, (("rho0", "af", "xk"),),
-                        ranges={"rho0": (0.0, 1.0, False, False), "af": (-1.0, 1.0, True, True),
-                                "xk": (-1.0, 20.0, True, False)}),
-    "kuusk": BrdfModel(9, (("lai", "eps", "thm", "sl"), ("cab", "cw", "n", "cn", "rsl1"))),
-    "modis": BrdfModel(10, (("p1", "p2", "p3"),)),
-}
+BRDF_MODELS, _BRDF_TABLES, BRDF_TABLE_SHAPE = _brdf_models(_dov.brdf_vocabulary())
 BRDF_BY_CODE = {model.code: name for name, model in BRDF_MODELS.items()}
 
 
@@ -542,7 +564,7 @@ class Brdf(_Value):
             else:
                 raise SceneError("ground", f"the {model} BRDF needs its parameter {n}")
             label = f"{model} BRDF parameter {n}"
-            if n in ("brdf_sun", "brdf_view"):
+            if n in _BRDF_TABLES:
                 values[n] = _table(v, n)
             elif n in ints:
                 values[n] = integer(v, "ground (" + label + ")")
@@ -571,15 +593,17 @@ class Brdf(_Value):
         return (_make_brdf, (self.model, dict(self.parameters)))
 
     def records(self):
+        # A measured table takes one record per azimuth; the other parameters
+        # one record per record of the model.
         p = self.parameters
-        if self.model == "measured":
-            out = []
-            for table in (p["brdf_sun"], p["brdf_view"]):
-                out += [line(*row) for row in table]
-            return out + [line(p["brdf_albedo"]), line(p["brdf_obs"])]
         m = BRDF_MODELS[self.model]
-        return [" ".join(str(p[n]) if n in m.integers else fmt(p[n]) for n in record)
-                for record in m.records]
+        out = []
+        for record in m.records:
+            if record[0] in _BRDF_TABLES:
+                out += [line(*row) for row in p[record[0]]]
+            else:
+                out.append(" ".join(str(p[n]) if n in m.integers else fmt(p[n]) for n in record))
+        return out
 
 
 def _make_brdf(model, parameters):

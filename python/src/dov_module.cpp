@@ -1,7 +1,9 @@
 // The compiled part of the Python module dov: one run of a deck through
 // dov::simulate, handed back as the JSON document of docs/json.md (the
 // pure-Python side builds its result objects from it), and the library's deck
-// tokenizer, through which Scene.from_deck reads a deck as the library does.
+// tokenizer, through which Scene.from_deck reads a deck as the library does,
+// and the library's table of the BRDF models of record 12 as plain data, from
+// which the package takes its own.
 //
 // The interpreter lock is released for the whole run and its JSON writing, so
 // that Python threads run scenes side by side on every core; the deck is
@@ -9,6 +11,8 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <charconv>
+#include <cstdlib>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -16,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "deck/brdf_vocabulary.h"
 #include "deck/deck_tokenizer.h"
 #include "dov/dov.h"
 #include "util/input_error.h"
@@ -111,6 +116,93 @@ class Tokenizer {
   dov::DeckTokenizer tokens_;
 };
 
+// A 32-bit value of the table as the double of its shortest decimal (34.3f
+// gives 34.3, not 34.29999923706055): the number as the table writes it.
+double decimal(float v) {
+  char buf[32];
+  const auto end = std::to_chars(buf, buf + sizeof buf - 1, v).ptr;
+  *end = '\0';
+  return std::strtod(buf, nullptr);
+}
+
+// A parameter's range as (kind, lo, hi), each bound None where the kind has
+// none (not_negative: lo 0); None for a parameter without a range.
+py::object range_of(const dov::BrdfRange& r) {
+  using K = dov::RangeKind;
+  const py::object none = py::none();
+  const py::object lo = py::float_(decimal(r.lo)), hi = py::float_(decimal(r.hi));
+  switch (r.kind) {
+    case K::any:
+      return none;
+    case K::between:
+      return py::make_tuple("between", lo, hi);
+    case K::above_at_most:
+      return py::make_tuple("above_at_most", lo, hi);
+    case K::above_below:
+      return py::make_tuple("above_below", lo, hi);
+    case K::above:
+      return py::make_tuple("above", lo, none);
+    case K::at_most:
+      return py::make_tuple("at_most", none, hi);
+    case K::not_negative:
+      return py::make_tuple("not_negative", py::float_(0.0), none);
+  }
+  return none;
+}
+
+// The type a pointer to member points to.
+template <class P>
+struct member_of;
+template <class C, class T>
+struct member_of<T C::*> {
+  using type = T;
+};
+
+py::dict param_of(const dov::BrdfParam& p) {
+  using Table = member_of<decltype(dov::BrdfField::table)>::type;
+  py::dict d;
+  d["field"] = p.name;
+  d["unit"] = p.unit;
+  d["integer"] = p.integer;
+  d["range"] = range_of(p.range);
+  d["check_at"] = p.check_at == dov::CheckAt::end ? "end" : "read";
+  // A value below `below` takes `value`.
+  d["default"] =
+      p.has_default ? py::object(py::make_tuple(decimal(p.default_below), decimal(p.default_value)))
+                    : py::object(py::none());
+  d["fixed"] = p.fixed ? py::object(py::int_(p.fixed_value)) : py::object(py::none());
+  // A measured table: (azimuths, zenith angles), one record per azimuth.
+  d["table"] = p.field.table != nullptr ? py::object(py::make_tuple(Table::n2, Table::n1))
+                                        : py::object(py::none());
+  return d;
+}
+
+// The models of record 12 in code order: code, name, records (label,
+// params), the parameters checked once all are read (in order).
+py::list brdf_vocabulary() {
+  py::list models;
+  for (const dov::BrdfModelTerms& m : dov::brdf_vocabulary()) {
+    py::list records;
+    for (const dov::BrdfRecord& r : m.records) {
+      py::list params;
+      for (const dov::BrdfParam& p : r.params) params.append(param_of(p));
+      py::dict rec;
+      rec["label"] = r.label;
+      rec["params"] = params;
+      records.append(rec);
+    }
+    py::list end_checks;
+    for (const char* name : m.end_checks) end_checks.append(name);
+    py::dict d;
+    d["code"] = m.code;
+    d["name"] = m.name;
+    d["records"] = records;
+    d["end_checks"] = end_checks;
+    models.append(d);
+  }
+  return models;
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_dov, m) {
@@ -123,6 +215,12 @@ PYBIND11_MODULE(_dov, m) {
         py::arg("with_report") = true, py::arg("precision") = py::none(),
         "Runs one deck and returns its JSON document (UTF-8 bytes). The interpreter lock is "
         "released while the run computes.");
+
+  m.def("brdf_vocabulary", &brdf_vocabulary,
+        "The BRDF models of record 12 as the library reads them: a list (by code) of dicts "
+        "with code, name, records (label, params: field, unit, integer, range (kind, lo, hi) "
+        "or None, check_at, default (below, value) or None, fixed value or None, table shape "
+        "or None) and end_checks.");
 
   // A deck the tokenizer refuses (a line or a deck beyond its bounds, a value
   // read_int or read_real cannot take): its message names the record.

@@ -1,8 +1,10 @@
 """The package itself: no module imports one that imports it back, the type
-stubs of the compiled module name what it has, and the library's deck
-tokenizer as Scene.from_deck reads decks through it."""
+stubs of the compiled module name what it has, the library's deck tokenizer
+as Scene.from_deck reads decks through it, and the BRDF models of a Brdf as
+the library reads them."""
 
 import ast
+import math
 import subprocess
 import sys
 from pathlib import Path
@@ -88,3 +90,67 @@ def test_from_deck_file_name(deck, message):
         dov.Scene.from_deck(deck)
     scene = dov.Scene.from_deck(deck + "23\n0\n-1000\n27\n0\n0\n0\n0.25\n-1\n")
     assert repr(scene.aerosol) == f"MieFile(path={message})"
+
+
+def _library_takes(kind, lo, hi, v):
+    """Whether the library's reader takes `v` for a range of this kind."""
+    return {"between": lambda: lo <= v <= hi, "above_at_most": lambda: lo < v <= hi,
+            "above_below": lambda: lo < v < hi, "above": lambda: lo < v,
+            "at_most": lambda: v <= hi, "not_negative": lambda: v >= 0.0}[kind]()
+
+
+def test_brdf_models_are_the_librarys():
+    from dov import _values as v
+
+    vocabulary = _dov.brdf_vocabulary()
+    assert [m["code"] for m in vocabulary] == list(range(11))
+    assert list(v.BRDF_BY_CODE) == [m.code for m in v.BRDF_MODELS.values()] == list(range(11))
+    # What the package holds beyond the library's table names what is there.
+    assert set(v._BRDF_MODEL_NAMES) <= {m["name"] for m in vocabulary}
+    fields = {(m["name"], p["field"]) for m in vocabulary for r in m["records"] for p in r["params"]}
+    assert set(v._BRDF_PARAMETER_NAMES) <= {f for _, f in fields}
+    for lib in vocabulary:
+        name = v.BRDF_BY_CODE[lib["code"]]
+        # The package's name is the library's in lower case, or one of its words.
+        assert name in lib["name"].lower().split("-")
+        m = v.BRDF_MODELS[name]
+        given = [[p for p in r["params"] if p["fixed"] is None] for r in lib["records"]]
+        assert m.records == tuple(tuple(v._BRDF_PARAMETER_NAMES.get(p["field"], p["field"])
+                                        for p in r) for r in given)
+        params = dict(zip(m.names, (p for r in given for p in r)))
+        assert m.integers == tuple(n for n, p in params.items() if p["integer"])
+        assert m.defaults == {n: p["default"][1] for n, p in params.items() if p["default"]}
+        assert {p["table"] for p in params.values()} - {None} <= {v.BRDF_TABLE_SHAPE}
+
+        # A Brdf takes a value exactly where the library's reader does, from a
+        # set of values inside every range; the ranges the package leaves to
+        # the run it takes whole.
+        def inside(p):
+            if p["table"]:
+                return [[0.5] * p["table"][1]] * p["table"][0]
+            if p["integer"]:
+                return 1
+            _, lo, hi = p["range"] or (None, None, None)
+            if lo is not None and hi is not None:
+                return 0.5 * (lo + hi)
+            return hi if hi is not None else 0.5 if lo is None else lo + 0.5
+
+        base = {n: inside(p) for n, p in params.items()}
+        v.Brdf(name, **base)
+        for n, p in params.items():
+            if p["range"] is None:
+                assert n not in m.ranges
+                continue
+            kind, lo, hi = p["range"]
+            left = (lib["name"], p["field"]) in v._BRDF_RANGES_LEFT
+            assert (n in m.ranges) != left
+            for bound in (lo, hi):
+                if bound is None:
+                    continue
+                for x in (math.nextafter(bound, -math.inf), bound, math.nextafter(bound, math.inf)):
+                    try:
+                        v.Brdf(name, **{**base, n: x})
+                        taken = True
+                    except dov.SceneError:
+                        taken = False
+                    assert taken == (left or _library_takes(kind, lo, hi, x)), (name, n, x)
