@@ -99,7 +99,8 @@ void BM_Interp(benchmark::State& state) {
   s.run_discom(0.55f, 0.55f);
   float wl = 0.54f;
   for (auto _ : state) {
-    const InterpResult r = interp(1, 4, wl, 0.3f, 0.3f, -0.5f, 1, *s.disc, *s.aer, s.del);
+    const InterpResult r =
+        interp(1, 4, wl, 0.3f, 0.3f, -0.5f, 0.8f, 0.9f, 1, *s.disc, *s.aer, s.del);
     benchmark::DoNotOptimize(r);
     wl = wl < 0.58f ? wl + 0.0025f : 0.54f;
   }
