@@ -22,6 +22,7 @@
 
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -301,6 +302,27 @@ struct Result {
 
 // Runs the scene of one deck (the text the command line reads on standard input).
 Result simulate(std::string_view deck, const Options& options = {});
+
+// How a batch went: the scattering solutions solved and those taken from an
+// earlier scene of the batch (the atmospheric functions of the band; the sky
+// of a bidirectional ground).
+struct BatchStats {
+  int functions_solved = 0, functions_reused = 0;
+  int skies_solved = 0, skies_reused = 0;
+};
+
+// Runs the scene of every deck, in order, as `simulate` runs it, and returns
+// one result per deck, each exactly `simulate(deck, options)`'s (every value,
+// its messages and its report, byte for byte). A scene whose scattering
+// solution is computed from the same inputs as an earlier scene's (bit for
+// bit: the geometry, the atmosphere's pressures and temperatures, the
+// aerosol and its amount, the sensor, the band and its equivalent
+// wavelength, the numerics) takes that solution and the messages its solve
+// wrote, instead of solving again; gas contents and the ground do not enter
+// it. A scene that fails fails alone. `stats`, when given, tells how many
+// solutions were solved and reused.
+std::vector<Result> simulate_batch(std::span<const std::string_view> decks,
+                                   const Options& options = {}, BatchStats* stats = nullptr);
 
 // The result as one JSON document (docs/json.md); `indent` < 0 writes one line.
 std::string to_json(const Result& result, int indent = -1, bool with_report = true);

@@ -31,6 +31,8 @@
 #include "scene/ground_coupling.h"
 #include "scene/spectral_loop.h"
 #include "solution/scattering_solution.h"
+#include "solution/solution_cache.h"
+#include "solution/solution_inputs.h"
 #include "spectra/equivwl.h"
 #include "surface/brdf_source.h"
 #include "surface/polarization.h"
@@ -43,7 +45,27 @@
 
 namespace dov {
 
-bool read_and_prepare(Run& run, DeckReader& deck, ScatteringSolution* solution) {
+namespace {
+
+// The solution's stage on the run: from the cache when there is one, else
+// solved; what the solve wrote goes into the run's report and error flag at
+// this point of the run, also when it throws.
+template <class Solve>
+void traced(Run& run, Solve&& solve) {
+  SolveTrace trace;
+  try {
+    solve(trace);
+  } catch (...) {
+    apply_trace(trace, run);
+    throw;
+  }
+  apply_trace(trace, run);
+}
+
+}  // namespace
+
+bool read_and_prepare(Run& run, DeckReader& deck, ScatteringSolution* solution,
+                      SolutionCache* cache) {
   RunConfig& c = run.cfg;
   RunDerived& d = run.derived;
   // The deck is read whole; each stage takes its record group where it needs
@@ -117,8 +139,16 @@ bool read_and_prepare(Run& run, DeckReader& deck, ScatteringSolution* solution) 
   check_total_depth(run, depths);
   // The solved beam gives the path reflectance of a sensor above the ground.
   if (c.sensor_code != 0) check_sun_slant_depth(run, depths);
+  int cache_entry = -1;
   if (solution) {
-    *solution = atmospheric_functions_of_band(run, run.dovi_ier, run.report);
+    const SolutionInputs in = solution_inputs(run);
+    traced(run, [&](SolveTrace& trace) {
+      if (cache) {
+        cache_entry = cache->functions(in, run.threads, *solution, trace);
+      } else {
+        *solution = atmospheric_functions_of_band(in, run.threads, trace);
+      }
+    });
     check_u_computed(run, *solution);
   }
 
@@ -135,7 +165,14 @@ bool read_and_prepare(Run& run, DeckReader& deck, ScatteringSolution* solution) 
       deck.reach(DeckGroup::brdf_model);
       take_brdf_model(run, s);
       if (solution) {
-        solve_ground_sky(run, *solution, run.dovi_ier, run.report);
+        const SolutionInputs in = solution_inputs(run);
+        traced(run, [&](SolveTrace& trace) {
+          if (cache) {
+            cache->ground_sky(cache_entry, in, *solution, trace);
+          } else {
+            solve_ground_sky(in, *solution, trace);
+          }
+        });
         couple_bidirectional_ground(run, *solution);
       }
     }
@@ -239,12 +276,13 @@ void fail_with(RunOutcome& out, Status status, int exit_status, std::string mess
 }
 
 // The run proper; every way it can end is turned into the outcome.
-void run_stages(Run& run, DeckReader& reader, std::ostream& report, RunOutcome& out) {
+void run_stages(Run& run, DeckReader& reader, std::ostream& report, RunOutcome& out,
+                SolutionCache* cache) {
   Result& res = out.result;
   try {
     // The run's scattering solution, large (phase matrices): off the stack.
     const auto solution = std::make_unique<ScatteringSolution>();
-    if (!read_and_prepare(run, reader, solution.get())) {
+    if (!read_and_prepare(run, reader, solution.get(), cache)) {
       reader.stop();
       res.status = Status::stopped;
       return;
@@ -330,7 +368,7 @@ void run_stages(Run& run, DeckReader& reader, std::ostream& report, RunOutcome& 
 }  // namespace
 
 RunOutcome execute_run(std::istream& deck, std::ostream& report, int threads, Precision precision,
-                       const WorkBounds& bounds) {
+                       const WorkBounds& bounds, SolutionCache* cache) {
   RunOutcome out;
   std::unique_ptr<Run> run;
   try {
@@ -341,7 +379,7 @@ RunOutcome execute_run(std::istream& deck, std::ostream& report, int threads, Pr
     run->bounds = bounds;
     startup(*run);
     DeckReader reader(deck);
-    run_stages(*run, reader, report, out);
+    run_stages(*run, reader, report, out, cache);
     out.warnings = reader.warnings();
   } catch (const std::exception& e) {
     fail_with(out, Status::internal_error, exit_internal_error,

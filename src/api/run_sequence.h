@@ -14,6 +14,7 @@ namespace dov {
 
 struct Run;
 struct ScatteringSolution;
+class SolutionCache;
 class DeckReader;
 
 // Exit statuses of a run other than 0 (a normal end, a stop point or a fatal
@@ -38,9 +39,12 @@ struct RunOutcome {
 
 // Runs the scene of the deck on `deck`, writing the report on `report`, with
 // the numerics of `precision` and under the work caps `bounds` (none by
-// default).
+// default). With a `cache` (a batch's), the scattering solution is taken
+// from it where an earlier scene solved the same inputs, and kept there
+// otherwise.
 RunOutcome execute_run(std::istream& deck, std::ostream& report, int threads,
-                       Precision precision = Precision::standard, const WorkBounds& bounds = {});
+                       Precision precision = Precision::standard, const WorkBounds& bounds = {},
+                       SolutionCache* cache = nullptr);
 
 // Runs the scene of the deck on `deck`, writing the report on `report`.
 // Returns the process exit status (above); every non-zero status comes with
@@ -59,7 +63,9 @@ int run_scene(std::istream& deck, std::ostream& report, std::ostream& errors, in
 // the scene read it). Returns false when the run stops early on the error
 // flag. Without a `solution` the atmospheric functions, the depths at the
 // equivalent wavelength and a bidirectional ground's sky and coupling are
-// left out (for checking a deck alone).
-bool read_and_prepare(Run& run, DeckReader& deck, ScatteringSolution* solution);
+// left out (for checking a deck alone). With a `cache`, the solution comes
+// from it (SolutionCache).
+bool read_and_prepare(Run& run, DeckReader& deck, ScatteringSolution* solution,
+                      SolutionCache* cache = nullptr);
 
 }  // namespace dov

@@ -5,6 +5,7 @@
 #include "api/run_sequence.h"
 #include "dov/dov.h"
 #include "run/work_bounds.h"
+#include "solution/solution_cache.h"
 
 namespace dov {
 
@@ -30,11 +31,15 @@ Result simulate(std::string_view deck, const Options& options) {
   return simulate_bounded(deck, options, WorkBounds{});
 }
 
-Result simulate_bounded(std::string_view deck, const Options& options, const WorkBounds& bounds) {
+namespace {
+
+// One scene, with the solutions of its batch when there is one.
+Result run_deck(std::string_view deck, const Options& options, const WorkBounds& bounds,
+                SolutionCache* cache) {
   std::istringstream in{std::string(deck)};
   std::ostringstream report;
-  RunOutcome out =
-      execute_run(in, report, options.threads < 0 ? 1 : options.threads, options.precision, bounds);
+  RunOutcome out = execute_run(in, report, options.threads < 0 ? 1 : options.threads,
+                               options.precision, bounds, cache);
   Result r = std::move(out.result);
   r.report = report.str();
   // The deck's warnings first: the report does not hold them.
@@ -47,6 +52,24 @@ Result simulate_bounded(std::string_view deck, const Options& options, const Wor
   }
   r.messages.insert(r.messages.end(), lines.begin(), lines.end());
   return r;
+}
+
+}  // namespace
+
+Result simulate_bounded(std::string_view deck, const Options& options, const WorkBounds& bounds) {
+  return run_deck(deck, options, bounds, nullptr);
+}
+
+std::vector<Result> simulate_batch(std::span<const std::string_view> decks, const Options& options,
+                                   BatchStats* stats) {
+  SolutionCache cache;
+  std::vector<Result> results;
+  results.reserve(decks.size());
+  for (const std::string_view deck : decks) {
+    results.push_back(run_deck(deck, options, WorkBounds{}, &cache));
+  }
+  if (stats) *stats = cache.stats();
+  return results;
 }
 
 }  // namespace dov

@@ -37,54 +37,57 @@ void copy_from_nearest_computed(const WlFlags& needed, const WlFlags& computed, 
 
 }  // namespace
 
-ScatteringSolution atmospheric_functions_of_band(const Run& run, DoviIer& ier, Report& report) {
-  const RunConfig& c = run.cfg;
-  const RunDerived& d = run.derived;
+ScatteringSolution atmospheric_functions_of_band(const SolutionInputs& in, int threads,
+                                                 SolveTrace& trace) {
+  const SolutionScalars& c = in.scalars;
+  trace.ier.error_flag = c.entry_error_flag;
+  DoviIer& ier = trace.ier;
+  Report& report = trace.report;
   ScatteringSolution s;
   // The records the solvers write, as the run holds them before its first
   // solve: the functions with their wavelengths, the phase matrix each
   // wavelength's expansion starts from, the user profile.
-  s.functions = run.dovi_disc;
-  s.aerosol = run.dovi_aer;
-  s.phase_equivalent = run.dovi_polar;
-  s.aerosol_profile = run.aeroprof;
+  s.functions = in.disc;
+  s.aerosol = in.aer;
+  s.phase_equivalent = in.polar;
+  s.aerosol_profile = in.profile;
   const DiscomInputs din{
-      c.sensor_code, c.aer_model,    c.aer_profile_flag, d.mu_s,        d.mu_v,
-      c.aod550,      c.aod550_plane, c.sensor_height,    d.rel_azimuth, c.ray_fraction,
-      d.pol_mode,    run.threads,    run.numerics.solver};
-  const int h = run.numerics.disc_half_count;
+      c.sensor_code, c.aer_model,    c.aer_profile_flag, c.mu_s,        c.mu_v,
+      c.aod550,      c.aod550_plane, c.sensor_height,    c.rel_azimuth, c.ray_fraction,
+      c.pol_mode,    threads,        in.numerics.solver};
+  const int h = in.numerics.disc_half_count;
   // The solvers write the geometry slots of their direction grid: a copy.
-  DirGrid dir_grid = run.dir_grid;
-  DynOffsetArray<float> disc_dir_grid = run.disc_dir_grid;
+  DirGrid dir_grid = in.dir_grid;
+  DynOffsetArray<float> disc_dir_grid = in.disc_dir_grid;
   const SolverGridSlots grid =
       h == half_count
-          ? SolverGridSlots{half_count, az_count, dir_grid, run.cos_weights, run.az_grid}
-          : SolverGridSlots{h, az_count, disc_dir_grid, run.disc_cos_weights, run.az_grid};
+          ? SolverGridSlots{half_count, az_count, dir_grid, in.cos_weights, in.az_grid}
+          : SolverGridSlots{h, az_count, disc_dir_grid, in.disc_cos_weights, in.az_grid};
   // Under the cap, discom sees the band as its equivalent wavelength alone.
-  const bool bracket_only = run.bounds.equivalent_wavelength_only;
-  DoviFfu band = run.dovi_ffu;
-  if (bracket_only) band.wl_inf = band.wl_sup = d.wl_eq;
-  const DiscomRecords rec{
-      band,          run.dovi_atm, s.aerosol,          run.dovi_phase,    run.dovi_del,
-      run.multorder, run.num_quad, s.phase_equivalent, s.aerosol_profile, ier,
-      report};
-  const WlFlags computed = discom(din, run.numerics.n_layers, grid, rec, s.functions);
+  const bool bracket_only = c.equivalent_wavelength_only != 0;
+  DoviFfu band;
+  band.wl_inf = c.wl_inf;
+  band.wl_sup = c.wl_sup;
+  if (bracket_only) band.wl_inf = band.wl_sup = c.wl_eq;
+  const DiscomRecords rec{band,         in.atm,      s.aerosol,          in.phase,          in.del,
+                          in.multorder, in.num_quad, s.phase_equivalent, s.aerosol_profile, ier,
+                          report};
+  const WlFlags computed = discom(din, in.numerics.n_layers, grid, rec, s.functions);
   if (bracket_only) {
-    copy_from_nearest_computed(
-        discrete_wavelengths_needed(s.functions.wl_disc, run.dovi_ffu.wl_inf, run.dovi_ffu.wl_sup),
-        computed, s.functions);
+    copy_from_nearest_computed(discrete_wavelengths_needed(s.functions.wl_disc, c.wl_inf, c.wl_sup),
+                               computed, s.functions);
   }
   EquivalentWavelengthDepths& e = s.equivalent;
   if (c.aer_model != 0) {
     const SpecInterpResult r =
-        specinterp(d.wl_eq, c.aod550, c.aod550_plane, d.pol_mode, s.functions.wl_disc, s.aerosol,
-                   run.dovi_phase, run.num_quad, s.phase_equivalent);
+        specinterp(c.wl_eq, c.aod550, c.aod550_plane, c.pol_mode, s.functions.wl_disc, s.aerosol,
+                   in.phase, in.num_quad, s.phase_equivalent);
     e.tau_aer = r.tau_aer_eq;
     e.tau_aer_plane = r.tau_aer_eq_plane;
     e.ssa_aer = r.ssa_aer_eq;
     e.ssa_aer_plane = r.ssa_aer_eq_plane;
   }
-  e.tau_ray = odrayl(run.dovi_atm, run.dovi_del, d.wl_eq);
+  e.tau_ray = odrayl(in.atm, in.del, c.wl_eq);
   e.tau_ray_plane = e.tau_ray * c.ray_fraction;
   if (c.sensor_code == 4) {
     e.tau_ray_plane = e.tau_ray;
@@ -113,9 +116,20 @@ void check_u_computed(const Run& run, const ScatteringSolution& solution) {
 }
 
 ScatteringSolution solve_scattering(const Run& run, DoviIer& ier, Report& report) {
-  ScatteringSolution s = atmospheric_functions_of_band(run, ier, report);
+  SolutionInputs in = solution_inputs(run);
+  in.scalars.entry_error_flag = ier.error_flag;
+  SolveTrace trace;
+  ScatteringSolution s = atmospheric_functions_of_band(in, run.threads, trace);
   check_u_computed(run, s);
-  if (bidirectional_ground(run.cfg)) solve_ground_sky(run, s, ier, report);
+  if (bidirectional_ground(run.cfg)) {
+    in.scalars.entry_error_flag = trace.ier.error_flag;
+    SolveTrace sky;
+    solve_ground_sky(in, s, sky);
+    trace.report.append(sky.report);
+    trace.ier = sky.ier;
+  }
+  report.append(trace.report);
+  ier.error_flag = trace.ier.error_flag;
   return s;
 }
 

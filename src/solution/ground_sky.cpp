@@ -7,9 +7,12 @@
 
 namespace dov {
 
-void solve_ground_sky(const Run& run, ScatteringSolution& solution, DoviIer& ier, Report& report) {
-  const RunConfig& c = run.cfg;
-  const RunDerived& d = run.derived;
+void solve_ground_sky(const SolutionInputs& in, ScatteringSolution& solution, SolveTrace& trace) {
+  const SolutionScalars& c = in.scalars;
+  const SolutionScalars& d = in.scalars;
+  trace.ier.error_flag = c.entry_error_flag;
+  DoviIer& ier = trace.ier;
+  Report& report = trace.report;
   const EquivalentWavelengthDepths& e = solution.equivalent;
   DynOffsetArray2<float> sky_sun(-half_count, half_count, 1, az_count);
   DynOffsetArray2<float> sky_view(-half_count, half_count, 1, az_count);
@@ -17,15 +20,15 @@ void solve_ground_sky(const Run& run, ScatteringSolution& solution, DoviIer& ier
   // a copy of the solution's profile.
   AeroProf profile = solution.aerosol_profile;
   const ScatteringRecords rec{
-      solution.phase_equivalent, run.dovi_del, run.multorder, run.num_quad, profile, ier, report,
-      run.numerics.solver};
-  const int n_layers = run.numerics.n_layers;
-  const int h = run.numerics.disc_half_count;
+      solution.phase_equivalent, in.del, in.multorder, in.num_quad, profile, ier, report,
+      in.numerics.solver};
+  const int n_layers = in.numerics.n_layers;
+  const int h = in.numerics.disc_half_count;
   if (h == half_count) {
     // The sun's beam, seen in the view direction; then the reciprocal beam from
     // the view direction, seen toward the sun.
-    DirGrid dir_grid = run.dir_grid;
-    const SolverGridSlots grid{half_count, az_count, dir_grid, run.cos_weights, run.az_grid};
+    DirGrid dir_grid = in.dir_grid;
+    const SolverGridSlots grid{half_count, az_count, dir_grid, in.cos_weights, in.az_grid};
     grid.set_slots(-d.mu_s, d.mu_v);
     os(c.aer_profile_flag, e.tau_aer, e.tau_ray, e.ssa_aer, e.tau_aer_plane, e.tau_ray_plane,
        1000.0f, d.rel_azimuth, n_layers, grid.solver(),
@@ -37,21 +40,21 @@ void solve_ground_sky(const Run& run, ScatteringSolution& solution, DoviIer& ier
          FieldRef(sky_view, -half_count, half_count, 1, az_count), rec);
     }
   } else {
-    DynOffsetArray<float> fine_dir_grid = run.disc_dir_grid;
-    const SolverGridSlots fine_grid{h, az_count, fine_dir_grid, run.disc_cos_weights, run.az_grid};
+    DynOffsetArray<float> fine_dir_grid = in.disc_dir_grid;
+    const SolverGridSlots fine_grid{h, az_count, fine_dir_grid, in.disc_cos_weights, in.az_grid};
     DynOffsetArray2<float> fine(-h, h, 1, az_count);
     fine_grid.set_slots(-d.mu_s, d.mu_v);
     os(c.aer_profile_flag, e.tau_aer, e.tau_ray, e.ssa_aer, e.tau_aer_plane, e.tau_ray_plane,
        1000.0f, d.rel_azimuth, n_layers, fine_grid.solver(), FieldRef(fine, -h, h, 1, az_count),
        rec);
-    resample_downward(h, fine_dir_grid, fine, half_count, run.dir_grid, az_count, sky_sun);
+    resample_downward(h, fine_dir_grid, fine, half_count, in.dir_grid, az_count, sky_sun);
     if (c.sensor_code != 0) {
       fine.fill(0.0f);
       fine_grid.set_slots(-d.mu_v, d.mu_s);
       os(c.aer_profile_flag, e.tau_aer_plane, e.tau_ray_plane, e.ssa_aer, e.tau_aer_plane,
          e.tau_ray_plane, 1000.0f, d.rel_azimuth, n_layers, fine_grid.solver(),
          FieldRef(fine, -h, h, 1, az_count), rec);
-      resample_downward(h, fine_dir_grid, fine, half_count, run.dir_grid, az_count, sky_view);
+      resample_downward(h, fine_dir_grid, fine, half_count, in.dir_grid, az_count, sky_view);
     }
   }
   solution.sky_sun = std::move(sky_sun);

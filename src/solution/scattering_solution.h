@@ -5,6 +5,7 @@
 
 #include "aerosol/aer_records.h"
 #include "run/run.h"
+#include "solution/solution_inputs.h"
 #include "transfer/aeroprof.h"
 #include "transfer/dovi_polar.h"
 #include "util/disc_records.h"
@@ -61,10 +62,12 @@ inline bool bidirectional_ground(const RunConfig& c) {
 }
 
 // The atmospheric functions of the band at the discrete wavelengths it needs
-// and the depths at its equivalent wavelength, from the run's records after
-// its band is read; the solvers' messages and error flag go to `report` and
-// `ier`. The run's records are not changed: the solvers work on copies.
-ScatteringSolution atmospheric_functions_of_band(const Run& run, DoviIer& ier, Report& report);
+// and the depths at its equivalent wavelength, from `in` alone (solution_inputs
+// of a run whose band is read), on up to `threads` threads (the results do not
+// depend on it). The solvers' messages and error flag (starting at
+// in.scalars.entry_error_flag) go to `trace`, also when a solver throws.
+ScatteringSolution atmospheric_functions_of_band(const SolutionInputs& in, int threads,
+                                                 SolveTrace& trace);
 
 // A sensor above the ground reads the U reflectances of the discrete
 // wavelengths: none may be the solvers' marker of a U not computed (that of
@@ -78,10 +81,13 @@ void check_u_computed(const Run& run, const ScatteringSolution& solution);
 // integrate the forward peak of the aerosol that the run grid's 24
 // half-range directions cannot (up to 3 % in the coupling ratios), and read
 // at the run grid's cosines.
-void solve_ground_sky(const Run& run, ScatteringSolution& solution, DoviIer& ier, Report& report);
+// `in` are the inputs as they stand when the sky is solved (its entry error
+// flag that of that moment); the messages and error flag go to `trace`.
+void solve_ground_sky(const SolutionInputs& in, ScatteringSolution& solution, SolveTrace& trace);
 
 // The whole solution of a run whose deck is read: the atmospheric functions
-// of the band, checked, and for a bidirectional ground its sky.
+// of the band, checked, and for a bidirectional ground its sky; the messages
+// go to `report`, the error flag to `ier`.
 ScatteringSolution solve_scattering(const Run& run, DoviIer& ier, Report& report);
 
 }  // namespace dov

@@ -1,0 +1,46 @@
+#include "solution/solution_cache.h"
+
+#include <utility>
+
+namespace dov {
+
+int SolutionCache::functions(const SolutionInputs& in, int threads, ScatteringSolution& solution,
+                             SolveTrace& trace) {
+  const std::uint64_t h = hash_of(in);
+  const auto [first, last] = by_hash_.equal_range(h);
+  for (auto it = first; it != last; ++it) {
+    const Solved& s = entries_[static_cast<std::size_t>(it->second)]->functions;
+    if (s.inputs == in) {
+      ++stats_.functions_reused;
+      solution = s.solution;
+      trace = s.trace;
+      return it->second;
+    }
+  }
+  ++stats_.functions_solved;
+  solution = atmospheric_functions_of_band(in, threads, trace);
+  auto e = std::make_unique<Entry>();
+  e->functions = Solved{in, solution, trace};
+  entries_.push_back(std::move(e));
+  const int index = static_cast<int>(entries_.size()) - 1;
+  by_hash_.emplace(h, index);
+  return index;
+}
+
+void SolutionCache::ground_sky(int entry, const SolutionInputs& in, ScatteringSolution& solution,
+                               SolveTrace& trace) {
+  Entry& e = *entries_[static_cast<std::size_t>(entry)];
+  for (const auto& s : e.skies) {
+    if (s->inputs == in) {
+      ++stats_.skies_reused;
+      solution = s->solution;
+      trace = s->trace;
+      return;
+    }
+  }
+  ++stats_.skies_solved;
+  solve_ground_sky(in, solution, trace);
+  e.skies.push_back(std::make_unique<Solved>(Solved{in, solution, trace}));
+}
+
+}  // namespace dov

@@ -1,0 +1,50 @@
+// The scattering solutions of a batch of scenes, each kept with the inputs it
+// was solved from and what its solve wrote: a scene whose inputs equal an
+// earlier scene's takes that solution and writes the same messages, so that
+// it ends exactly as its own solve would have left it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "dov/dov.h"
+#include "solution/scattering_solution.h"
+#include "solution/solution_inputs.h"
+
+namespace dov {
+
+class SolutionCache {
+ public:
+  // The solution of the atmospheric functions of `in` with the trace of its
+  // solve: an earlier scene's, or solved now (on `threads` threads) and kept.
+  // A solve that throws is not kept (a later scene solves again and fails
+  // alike); its trace then holds what it wrote before the throw. Returns the
+  // entry of the functions, for the sky of a bidirectional ground.
+  int functions(const SolutionInputs& in, int threads, ScatteringSolution& solution,
+                SolveTrace& trace);
+
+  // The solution with the sky of a bidirectional ground solved on it, for the
+  // functions of `entry` and the inputs `in` as they stand at the sky's solve.
+  void ground_sky(int entry, const SolutionInputs& in, ScatteringSolution& solution,
+                  SolveTrace& trace);
+
+  const BatchStats& stats() const { return stats_; }
+
+ private:
+  struct Solved {
+    SolutionInputs inputs;
+    ScatteringSolution solution;
+    SolveTrace trace;
+  };
+  struct Entry {
+    Solved functions;
+    std::vector<std::unique_ptr<Solved>> skies;  // by the inputs at the sky's solve
+  };
+  std::vector<std::unique_ptr<Entry>> entries_;
+  std::unordered_multimap<std::uint64_t, int> by_hash_;
+  BatchStats stats_;
+};
+
+}  // namespace dov
