@@ -149,6 +149,7 @@ bool read_and_prepare(Run& run, DeckReader& deck, ScatteringSolution* solution,
         *solution = atmospheric_functions_of_band(in, run.threads, trace);
       }
     });
+    equivalent_wavelength_depths(in, d.wl_eq, *solution);
     check_u_computed(run, *solution);
   }
 
@@ -168,7 +169,7 @@ bool read_and_prepare(Run& run, DeckReader& deck, ScatteringSolution* solution,
         const SolutionInputs in = solution_inputs(run);
         traced(run, [&](SolveTrace& trace) {
           if (cache) {
-            cache->ground_sky(cache_entry, in, *solution, trace);
+            cache->ground_sky(cache_entry, d.wl_eq, in, *solution, trace);
           } else {
             solve_ground_sky(in, *solution, trace);
           }

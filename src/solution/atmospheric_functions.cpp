@@ -63,31 +63,38 @@ ScatteringSolution atmospheric_functions_of_band(const SolutionInputs& in, int t
       h == half_count
           ? SolverGridSlots{half_count, az_count, dir_grid, in.cos_weights, in.az_grid}
           : SolverGridSlots{h, az_count, disc_dir_grid, in.disc_cos_weights, in.az_grid};
-  // Under the cap, discom sees the band as its equivalent wavelength alone.
-  const bool bracket_only = c.equivalent_wavelength_only != 0;
-  DoviFfu band;
-  band.wl_inf = c.wl_inf;
-  band.wl_sup = c.wl_sup;
-  if (bracket_only) band.wl_inf = band.wl_sup = c.wl_eq;
+  WlFlags needed, solved;
+  for (int l = first_wl_uv; l <= n_wl_disc; ++l) {
+    needed(l) = in.needed(l) != 0;
+    solved(l) = in.solved(l) != 0;
+  }
+  // discom reads the band only as `solved`.
+  const DoviFfu band;
   const DiscomRecords rec{band,         in.atm,      s.aerosol,          in.phase,          in.del,
                           in.multorder, in.num_quad, s.phase_equivalent, s.aerosol_profile, ier,
                           report};
-  const WlFlags computed = discom(din, in.numerics.n_layers, grid, rec, s.functions);
-  if (bracket_only) {
-    copy_from_nearest_computed(discrete_wavelengths_needed(s.functions.wl_disc, c.wl_inf, c.wl_sup),
-                               computed, s.functions);
-  }
+  const WlFlags computed = discom(din, in.numerics.n_layers, grid, rec, solved, s.functions);
+  // Under a work cap, the others from the nearest computed one.
+  bool capped = false;
+  for (int l = first_wl_uv; l <= n_wl_disc; ++l) capped = capped || solved(l) != needed(l);
+  if (capped) copy_from_nearest_computed(needed, computed, s.functions);
+  return s;
+}
+
+void equivalent_wavelength_depths(const SolutionInputs& in, float wl_eq, ScatteringSolution& s) {
+  const SolutionScalars& c = in.scalars;
   EquivalentWavelengthDepths& e = s.equivalent;
+  e = EquivalentWavelengthDepths{};
   if (c.aer_model != 0) {
     const SpecInterpResult r =
-        specinterp(c.wl_eq, c.aod550, c.aod550_plane, c.pol_mode, s.functions.wl_disc, s.aerosol,
+        specinterp(wl_eq, c.aod550, c.aod550_plane, c.pol_mode, s.functions.wl_disc, s.aerosol,
                    in.phase, in.num_quad, s.phase_equivalent);
     e.tau_aer = r.tau_aer_eq;
     e.tau_aer_plane = r.tau_aer_eq_plane;
     e.ssa_aer = r.ssa_aer_eq;
     e.ssa_aer_plane = r.ssa_aer_eq_plane;
   }
-  e.tau_ray = odrayl(in.atm, in.del, c.wl_eq);
+  e.tau_ray = odrayl(in.atm, in.del, wl_eq);
   e.tau_ray_plane = e.tau_ray * c.ray_fraction;
   if (c.sensor_code == 4) {
     e.tau_ray_plane = e.tau_ray;
@@ -96,7 +103,6 @@ ScatteringSolution atmospheric_functions_of_band(const SolutionInputs& in, int t
     e.tau_ray_plane = 0.0f;
     e.tau_aer_plane = 0.0f;
   }
-  return s;
 }
 
 void check_u_computed(const Run& run, const ScatteringSolution& solution) {
@@ -120,6 +126,7 @@ ScatteringSolution solve_scattering(const Run& run, DoviIer& ier, Report& report
   in.scalars.entry_error_flag = ier.error_flag;
   SolveTrace trace;
   ScatteringSolution s = atmospheric_functions_of_band(in, run.threads, trace);
+  equivalent_wavelength_depths(in, run.derived.wl_eq, s);
   check_u_computed(run, s);
   if (bidirectional_ground(run.cfg)) {
     in.scalars.entry_error_flag = trace.ier.error_flag;

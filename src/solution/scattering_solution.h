@@ -61,13 +61,20 @@ inline bool bidirectional_ground(const RunConfig& c) {
   return c.ground_inhomogeneous <= 0 && c.brdf_flag > 0;
 }
 
-// The atmospheric functions of the band at the discrete wavelengths it needs
-// and the depths at its equivalent wavelength, from `in` alone (solution_inputs
-// of a run whose band is read), on up to `threads` threads (the results do not
-// depend on it). The solvers' messages and error flag (starting at
-// in.scalars.entry_error_flag) go to `trace`, also when a solver throws.
+// The atmospheric functions of the band at the discrete wavelengths it needs,
+// from `in` alone (solution_inputs of a run whose band is read), on up to
+// `threads` threads (the results do not depend on it); the depths at the
+// equivalent wavelength are left 0. The solvers' messages and error flag
+// (starting at in.scalars.entry_error_flag) go to `trace`, also when a solver
+// throws.
 ScatteringSolution atmospheric_functions_of_band(const SolutionInputs& in, int threads,
                                                  SolveTrace& trace);
+
+// The depths at the band's equivalent wavelength `wl_eq` into the solution
+// of the functions of `in`, and the aerosol's phase matrix there with its
+// scalar expansion (phase_equivalent). Writes no message.
+void equivalent_wavelength_depths(const SolutionInputs& in, float wl_eq,
+                                  ScatteringSolution& solution);
 
 // A sensor above the ground reads the U reflectances of the discrete
 // wavelengths: none may be the solvers' marker of a U not computed (that of

@@ -1,5 +1,6 @@
 #include "solution/solution_cache.h"
 
+#include <cstring>
 #include <utility>
 
 namespace dov {
@@ -20,18 +21,18 @@ int SolutionCache::functions(const SolutionInputs& in, int threads, ScatteringSo
   ++stats_.functions_solved;
   solution = atmospheric_functions_of_band(in, threads, trace);
   auto e = std::make_unique<Entry>();
-  e->functions = Solved{in, solution, trace};
+  e->functions = Solved{0.0f, in, solution, trace};
   entries_.push_back(std::move(e));
   const int index = static_cast<int>(entries_.size()) - 1;
   by_hash_.emplace(h, index);
   return index;
 }
 
-void SolutionCache::ground_sky(int entry, const SolutionInputs& in, ScatteringSolution& solution,
-                               SolveTrace& trace) {
+void SolutionCache::ground_sky(int entry, float wl_eq, const SolutionInputs& in,
+                               ScatteringSolution& solution, SolveTrace& trace) {
   Entry& e = *entries_[static_cast<std::size_t>(entry)];
   for (const auto& s : e.skies) {
-    if (s->inputs == in) {
+    if (std::memcmp(&s->wl_eq, &wl_eq, sizeof wl_eq) == 0 && s->inputs == in) {
       ++stats_.skies_reused;
       solution = s->solution;
       trace = s->trace;
@@ -40,7 +41,7 @@ void SolutionCache::ground_sky(int entry, const SolutionInputs& in, ScatteringSo
   }
   ++stats_.skies_solved;
   solve_ground_sky(in, solution, trace);
-  e.skies.push_back(std::make_unique<Solved>(Solved{in, solution, trace}));
+  e.skies.push_back(std::make_unique<Solved>(Solved{wl_eq, in, solution, trace}));
 }
 
 }  // namespace dov

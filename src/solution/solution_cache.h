@@ -19,6 +19,7 @@ class SolutionCache {
  public:
   // The solution of the atmospheric functions of `in` with the trace of its
   // solve: an earlier scene's, or solved now (on `threads` threads) and kept.
+  // The depths at the equivalent wavelength are left to the caller.
   // A solve that throws is not kept (a later scene solves again and fails
   // alike); its trace then holds what it wrote before the throw. Returns the
   // entry of the functions, for the sky of a bidirectional ground.
@@ -26,14 +27,16 @@ class SolutionCache {
                 SolveTrace& trace);
 
   // The solution with the sky of a bidirectional ground solved on it, for the
-  // functions of `entry` and the inputs `in` as they stand at the sky's solve.
-  void ground_sky(int entry, const SolutionInputs& in, ScatteringSolution& solution,
+  // functions of `entry` with their depths at `wl_eq`, and the inputs `in` as
+  // they stand at the sky's solve.
+  void ground_sky(int entry, float wl_eq, const SolutionInputs& in, ScatteringSolution& solution,
                   SolveTrace& trace);
 
   const BatchStats& stats() const { return stats_; }
 
  private:
   struct Solved {
+    float wl_eq = 0;  // a sky's: the equivalent wavelength of its depths
     SolutionInputs inputs;
     ScatteringSolution solution;
     SolveTrace trace;

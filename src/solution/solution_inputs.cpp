@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "run/run.h"
+#include "transfer/discom.h"
 
 namespace dov {
 
@@ -78,6 +79,7 @@ class Hasher {
 bool operator==(const SolutionInputs& a, const SolutionInputs& b) {
   // Every member of SolutionInputs, in its order.
   return same_bytes(a.scalars, b.scalars) && same_numerics(a.numerics, b.numerics) &&
+         same_bytes(a.needed, b.needed) && same_bytes(a.solved, b.solved) &&
          same_bytes(a.atm, b.atm) && same_bytes(a.aer, b.aer) && same_bytes(a.phase, b.phase) &&
          same_bytes(a.del, b.del) && same_bytes(a.multorder, b.multorder) &&
          same_bytes(a.num_quad, b.num_quad) && same_bytes(a.disc, b.disc) &&
@@ -90,6 +92,8 @@ bool operator==(const SolutionInputs& a, const SolutionInputs& b) {
 std::uint64_t hash_of(const SolutionInputs& in) {
   Hasher h;
   h.record(in.scalars);
+  h.record(in.needed);
+  h.record(in.solved);
   h.record(in.atm);
   h.record(in.aer);
   h.record(in.phase);
@@ -123,10 +127,16 @@ SolutionInputs solution_inputs(const Run& run) {
   s.aod550_plane = c.aod550_plane;
   s.sensor_height = c.sensor_height;
   s.ray_fraction = c.ray_fraction;
-  s.wl_inf = run.dovi_ffu.wl_inf;
-  s.wl_sup = run.dovi_ffu.wl_sup;
-  s.wl_eq = d.wl_eq;
-  s.equivalent_wavelength_only = run.bounds.equivalent_wavelength_only ? 1 : 0;
+  const OffsetArray<float, 1, 20>& wl = run.dovi_disc.wl_disc;
+  const WlFlags needed = discrete_wavelengths_needed(wl, run.dovi_ffu.wl_inf, run.dovi_ffu.wl_sup);
+  // Under the cap, discom sees the band as its equivalent wavelength alone.
+  const WlFlags solved = run.bounds.equivalent_wavelength_only
+                             ? discrete_wavelengths_needed(wl, d.wl_eq, d.wl_eq)
+                             : needed;
+  for (int l = first_wl_uv; l <= n_wl_disc; ++l) {
+    in.needed(l) = needed(l) ? 1 : 0;
+    in.solved(l) = solved(l) ? 1 : 0;
+  }
   s.entry_error_flag = run.dovi_ier.error_flag;
   in.numerics = run.numerics;
   in.atm = run.dovi_atm;

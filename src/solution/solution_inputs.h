@@ -1,7 +1,9 @@
-// Everything the scattering solution of a run is computed from, as one
-// value: the solvers of solution/ take nothing else, so two runs whose inputs
-// are equal (bit for bit) have the same solution, and a batch of scenes may
-// solve it once for all of them.
+// Everything the atmospheric functions of a run at the discrete wavelengths
+// are computed from, as one value: the solvers of solution/ take nothing else
+// (but the band's equivalent wavelength, for the depths there and a
+// bidirectional ground's sky), so two runs whose inputs are equal (bit for
+// bit) have the same functions, and a batch of scenes may solve them once for
+// all of them.
 #pragma once
 
 #include <cstdint>
@@ -31,18 +33,23 @@ struct SolutionScalars {
   float mu_s = 0, mu_v = 0, rel_azimuth = 0;
   float aod550 = 0, aod550_plane = 0;
   float sensor_height = 0, ray_fraction = 0;
-  // The band's bounds (which discrete wavelengths it needs) and equivalent
-  // wavelength; whether a work cap reduces the band to the latter.
-  float wl_inf = 0, wl_sup = 0, wl_eq = 0;
-  int equivalent_wavelength_only = 0;
   // The error flag when the solve starts: once set, every later layering
   // stops (and discom goes the serial way).
   int entry_error_flag = 0;
 };
 
+// By discrete wavelength (the set continued into the ultraviolet): 1 or 0.
+using WavelengthSet = OffsetArray<int, first_wl_uv, 20>;
+
 struct SolutionInputs {
   SolutionScalars scalars;
   Numerics numerics = standard_numerics;
+  // The band enters the functions only as the discrete wavelengths it needs
+  // (discrete_wavelengths_needed) and those the solvers compute: the same,
+  // but under a work cap that reduces the band to its equivalent wavelength
+  // (the others are then copied from the nearest computed one).
+  WavelengthSet needed;
+  WavelengthSet solved;
   // The records the solvers read, as the run holds them before its solve.
   // The atmosphere's gas densities do not enter the scattering: they are
   // left 0, so that scenes that differ in their gas contents share one
@@ -74,7 +81,8 @@ bool operator==(const SolutionInputs& a, const SolutionInputs& b);
 // A hash of every member's bits, equal for equal inputs.
 std::uint64_t hash_of(const SolutionInputs& in);
 
-// The inputs of the run's solve as its records and configuration stand now.
+// The inputs of the run's solve as its records and configuration stand now
+// (its band and equivalent wavelength read).
 // The thread count is not among them: the results do not depend on it.
 SolutionInputs solution_inputs(const Run& run);
 

@@ -241,8 +241,13 @@ struct WavelengthSlot {
 
 WlFlags discom(const DiscomInputs& in, int n_layers, const SolverGridSlots& grid,
                const DiscomRecords& rec, DoviDisc& disc) {
-  const WlFlags needed =
-      discrete_wavelengths_needed(disc.wl_disc, rec.dovi_ffu.wl_inf, rec.dovi_ffu.wl_sup);
+  return discom(in, n_layers, grid, rec,
+                discrete_wavelengths_needed(disc.wl_disc, rec.dovi_ffu.wl_inf, rec.dovi_ffu.wl_sup),
+                disc);
+}
+
+WlFlags discom(const DiscomInputs& in, int n_layers, const SolverGridSlots& grid,
+               const DiscomRecords& rec, const WlFlags& needed, DoviDisc& disc) {
   const int hc = grid.half_count;
   const int n_az = grid.az_count;
   // The intensity field is carried from one solver call to the next, as a

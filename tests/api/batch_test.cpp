@@ -1,7 +1,8 @@
 // A batch of scenes gives every scene exactly the result of its own run, and
 // solves each distinct scattering solution once: scenes that differ only in
-// their gas contents, ground or correction share one; a change of the sun,
-// the aerosol amount or the band solves again.
+// their gas contents, ground, correction or in a band of the same discrete
+// wavelengths share the atmospheric functions; a change of the sun, the
+// aerosol amount or the discrete wavelengths solves again.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -38,7 +39,7 @@ Deck with(Deck d, std::string Deck::*field, std::string value) {
 }
 
 const Deck hapke{
-    .atmosphere = "8\n2.0 0.3\n", .band = "-1\n0.67\n", .ground = "0\n1\n1\n0.101 0.051 0.4 0.2\n"};
+    .atmosphere = "8\n2.0 0.3\n", .band = "-1\n0.68\n", .ground = "0\n1\n1\n0.101 0.051 0.4 0.2\n"};
 const Deck plane_profile{.atmosphere = "8\n2.0 0.3\n",
                          .aerosol = "-1\n2\n1.0 0.2 5\n2.0 0.1 1\n",
                          .amount = "",
@@ -63,7 +64,7 @@ std::vector<Scene> scenes() {
       {"standard, hazier", with(standard(), &D::amount, "10\n"), 3},
       {"standard, another band", with(standard(), &D::band, "28\n"), 4},
       {"standard, a band with the same discrete wavelengths",
-       with(standard(), &D::band, "0\n0.62 0.68\n"), 5},
+       with(standard(), &D::band, "0\n0.56 0.75\n"), 1},
       {"standard, a bad ground", with(standard(), &D::ground, "0\n0\n0\nx\n"), 1, true},
       {"a bad deck", with(standard(), &D::atmosphere, "8\n-1 0.35\n"), 0, true},
       {"standard, another sun, a brighter ground",
@@ -73,6 +74,7 @@ std::vector<Scene> scenes() {
       {"Hapke", hapke, 6},
       {"Hapke, other parameters", with(hapke, &D::ground, "0\n1\n1\n0.2 0.06 0.3 0.1\n"), 6},
       {"Hapke, other gas contents", with(hapke, &D::atmosphere, "8\n1.0 0.4\n"), 6},
+      {"Hapke, a wavelength between the same two", with(hapke, &D::band, "-1\n0.69\n"), 6},
       {"a plane under a profile", plane_profile, 7},
       {"a plane under a profile, other contents",
        with(plane_profile, &D::atmosphere, "8\n4.0 0.5\n"), 7},
@@ -103,9 +105,10 @@ TEST(Batch, EverySceneIsItsOwnRunAndEachSolutionIsSolvedOnce) {
   }
   EXPECT_EQ(stats.functions_solved, static_cast<int>(groups.size()));
   EXPECT_EQ(stats.functions_solved + stats.functions_reused, static_cast<int>(cases.size()) - 1);
-  // Hapke's three scenes share one sky; the ocean's two another.
-  EXPECT_EQ(sky_scenes, 5);
-  EXPECT_EQ(stats.skies_solved, 2);
+  // Hapke's scenes at 0.68 um share one sky, the one at 0.69 um has its own
+  // (at its equivalent wavelength); the ocean's two share another.
+  EXPECT_EQ(sky_scenes, 6);
+  EXPECT_EQ(stats.skies_solved, 3);
   EXPECT_EQ(stats.skies_reused, 3);
 }
 
