@@ -141,15 +141,15 @@ bool read_and_prepare(Run& run, DeckReader& deck, ScatteringSolution* solution,
   if (c.sensor_code != 0) check_sun_slant_depth(run, depths);
   int cache_entry = -1;
   if (solution) {
-    const SolutionInputs in = solution_inputs(run);
+    const std::unique_ptr<const SolutionInputs> in = solution_inputs(run);
     traced(run, [&](SolveTrace& trace) {
       if (cache) {
-        cache_entry = cache->functions(in, run.threads, *solution, trace);
+        cache_entry = cache->functions(*in, run.threads, *solution, trace);
       } else {
-        *solution = atmospheric_functions_of_band(in, run.threads, trace);
+        *solution = atmospheric_functions_of_band(*in, run.threads, trace);
       }
     });
-    equivalent_wavelength_depths(in, d.wl_eq, *solution);
+    equivalent_wavelength_depths(*in, d.wl_eq, *solution);
     check_u_computed(run, *solution);
   }
 
@@ -166,12 +166,12 @@ bool read_and_prepare(Run& run, DeckReader& deck, ScatteringSolution* solution,
       deck.reach(DeckGroup::brdf_model);
       take_brdf_model(run, s);
       if (solution) {
-        const SolutionInputs in = solution_inputs(run);
+        const std::unique_ptr<const SolutionInputs> in = solution_inputs(run);
         traced(run, [&](SolveTrace& trace) {
           if (cache) {
-            cache->ground_sky(cache_entry, d.wl_eq, in, *solution, trace);
+            cache->ground_sky(cache_entry, d.wl_eq, *in, *solution, trace);
           } else {
-            solve_ground_sky(in, *solution, trace);
+            solve_ground_sky(*in, *solution, trace);
           }
         });
         couple_bidirectional_ground(run, *solution);

@@ -122,16 +122,16 @@ void check_u_computed(const Run& run, const ScatteringSolution& solution) {
 }
 
 ScatteringSolution solve_scattering(const Run& run, DoviIer& ier, Report& report) {
-  SolutionInputs in = solution_inputs(run);
-  in.scalars.entry_error_flag = ier.error_flag;
+  const std::unique_ptr<SolutionInputs> in = solution_inputs(run);
+  in->scalars.entry_error_flag = ier.error_flag;
   SolveTrace trace;
-  ScatteringSolution s = atmospheric_functions_of_band(in, run.threads, trace);
-  equivalent_wavelength_depths(in, run.derived.wl_eq, s);
+  ScatteringSolution s = atmospheric_functions_of_band(*in, run.threads, trace);
+  equivalent_wavelength_depths(*in, run.derived.wl_eq, s);
   check_u_computed(run, s);
   if (bidirectional_ground(run.cfg)) {
-    in.scalars.entry_error_flag = trace.ier.error_flag;
+    in->scalars.entry_error_flag = trace.ier.error_flag;
     SolveTrace sky;
-    solve_ground_sky(in, s, sky);
+    solve_ground_sky(*in, s, sky);
     trace.report.append(sky.report);
     trace.ier = sky.ier;
   }

@@ -21,7 +21,9 @@ int SolutionCache::functions(const SolutionInputs& in, int threads, ScatteringSo
   ++stats_.functions_solved;
   solution = atmospheric_functions_of_band(in, threads, trace);
   auto e = std::make_unique<Entry>();
-  e->functions = Solved{0.0f, in, solution, trace};
+  e->functions.inputs = in;
+  e->functions.solution = solution;
+  e->functions.trace = trace;
   entries_.push_back(std::move(e));
   const int index = static_cast<int>(entries_.size()) - 1;
   by_hash_.emplace(h, index);
@@ -41,7 +43,12 @@ void SolutionCache::ground_sky(int entry, float wl_eq, const SolutionInputs& in,
   }
   ++stats_.skies_solved;
   solve_ground_sky(in, solution, trace);
-  e.skies.push_back(std::make_unique<Solved>(Solved{wl_eq, in, solution, trace}));
+  auto sky = std::make_unique<Solved>();
+  sky->wl_eq = wl_eq;
+  sky->inputs = in;
+  sky->solution = solution;
+  sky->trace = trace;
+  e.skies.push_back(std::move(sky));
 }
 
 }  // namespace dov

@@ -111,10 +111,9 @@ std::uint64_t hash_of(const SolutionInputs& in) {
   return h.value();
 }
 
-SolutionInputs solution_inputs(const Run& run) {
+void take_solution_inputs(const Run& run, SolutionInputs& in) {
   const RunConfig& c = run.cfg;
   const RunDerived& d = run.derived;
-  SolutionInputs in;
   SolutionScalars& s = in.scalars;
   s.sensor_code = c.sensor_code;
   s.aer_model = c.aer_model;
@@ -155,6 +154,11 @@ SolutionInputs solution_inputs(const Run& run) {
   in.az_grid = run.az_grid;
   in.disc_dir_grid = run.disc_dir_grid;
   in.disc_cos_weights = run.disc_cos_weights;
+}
+
+std::unique_ptr<SolutionInputs> solution_inputs(const Run& run) {
+  auto in = std::make_unique<SolutionInputs>();
+  take_solution_inputs(run, *in);
   return in;
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "aerosol/aer_records.h"
 #include "atmosphere/atm_records.h"
@@ -82,9 +83,13 @@ bool operator==(const SolutionInputs& a, const SolutionInputs& b);
 std::uint64_t hash_of(const SolutionInputs& in);
 
 // The inputs of the run's solve as its records and configuration stand now
-// (its band and equivalent wavelength read).
-// The thread count is not among them: the results do not depend on it.
-SolutionInputs solution_inputs(const Run& run);
+// (its band and equivalent wavelength read), into `in`. The thread count is
+// not among them: the results do not depend on it.
+void take_solution_inputs(const Run& run, SolutionInputs& in);
+
+// The same, on the heap: the phase tables make the inputs large (about 280
+// kB), too large for the stack of every thread.
+std::unique_ptr<SolutionInputs> solution_inputs(const Run& run);
 
 // What a solve wrote: its report lines (held) and its error flag after it
 // (which started at the inputs' entry_error_flag).
