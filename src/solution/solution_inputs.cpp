@@ -76,17 +76,29 @@ class Hasher {
 
 }  // namespace
 
+// A member added to SolutionInputs must be compared and hashed below: the
+// struct is the members listed there and at most its tail padding (the
+// 8-byte members come first, so there is none between them).
+constexpr std::size_t listed_size =
+    sizeof(SolutionScalars) + sizeof(Numerics) + 2 * sizeof(DynOffsetArray<float>) +
+    2 * sizeof(WavelengthSet) + sizeof(DoviAtm) + sizeof(DoviAer) + sizeof(DoviPhase) +
+    sizeof(DoviDel) + sizeof(MultOrder) + sizeof(NumQuad) + sizeof(DoviDisc) + sizeof(DoviPolar) +
+    sizeof(AeroProf) + 2 * sizeof(DirGrid) + sizeof(AzGrid);
+static_assert(sizeof(SolutionInputs) >= listed_size &&
+                  sizeof(SolutionInputs) - listed_size < alignof(SolutionInputs),
+              "a member of SolutionInputs is not compared");
+
 bool operator==(const SolutionInputs& a, const SolutionInputs& b) {
   // Every member of SolutionInputs, in its order.
   return same_bytes(a.scalars, b.scalars) && same_numerics(a.numerics, b.numerics) &&
-         same_bytes(a.needed, b.needed) && same_bytes(a.solved, b.solved) &&
-         same_bytes(a.atm, b.atm) && same_bytes(a.aer, b.aer) && same_bytes(a.phase, b.phase) &&
-         same_bytes(a.del, b.del) && same_bytes(a.multorder, b.multorder) &&
-         same_bytes(a.num_quad, b.num_quad) && same_bytes(a.disc, b.disc) &&
-         same_bytes(a.polar, b.polar) && same_bytes(a.profile, b.profile) &&
-         same_bytes(a.dir_grid, b.dir_grid) && same_bytes(a.cos_weights, b.cos_weights) &&
-         same_bytes(a.az_grid, b.az_grid) && same_bytes(a.disc_dir_grid, b.disc_dir_grid) &&
-         same_bytes(a.disc_cos_weights, b.disc_cos_weights);
+         same_bytes(a.disc_dir_grid, b.disc_dir_grid) &&
+         same_bytes(a.disc_cos_weights, b.disc_cos_weights) && same_bytes(a.needed, b.needed) &&
+         same_bytes(a.solved, b.solved) && same_bytes(a.atm, b.atm) && same_bytes(a.aer, b.aer) &&
+         same_bytes(a.phase, b.phase) && same_bytes(a.del, b.del) &&
+         same_bytes(a.multorder, b.multorder) && same_bytes(a.num_quad, b.num_quad) &&
+         same_bytes(a.disc, b.disc) && same_bytes(a.polar, b.polar) &&
+         same_bytes(a.profile, b.profile) && same_bytes(a.dir_grid, b.dir_grid) &&
+         same_bytes(a.cos_weights, b.cos_weights) && same_bytes(a.az_grid, b.az_grid);
 }
 
 std::uint64_t hash_of(const SolutionInputs& in) {

@@ -45,6 +45,10 @@ using WavelengthSet = OffsetArray<int, first_wl_uv, 20>;
 struct SolutionInputs {
   SolutionScalars scalars;
   Numerics numerics = standard_numerics;
+  // With a finer grid for the atmospheric functions, that grid (empty
+  // otherwise). (Beside the other 8-byte aligned members: no padding.)
+  DynOffsetArray<float> disc_dir_grid;
+  DynOffsetArray<float> disc_cos_weights;
   // The band enters the functions only as the discrete wavelengths it needs
   // (discrete_wavelengths_needed) and those the solvers compute: the same,
   // but under a work cap that reduces the band to its equivalent wavelength
@@ -67,13 +71,10 @@ struct SolutionInputs {
   DoviDisc disc;
   DoviPolar polar;
   AeroProf profile;
-  // The run's direction and azimuth grids and, with a finer grid for the
-  // atmospheric functions, that grid (empty otherwise).
+  // The run's direction and azimuth grids.
   DirGrid dir_grid;
   DirGrid cos_weights;
   AzGrid az_grid;
-  DynOffsetArray<float> disc_dir_grid;
-  DynOffsetArray<float> disc_cos_weights;
 };
 
 // Every member compared as its bits (0 and -0 differ, a NaN equals itself).
