@@ -112,6 +112,30 @@ TEST(Batch, EverySceneIsItsOwnRunAndEachSolutionIsSolvedOnce) {
   EXPECT_EQ(stats.skies_reused, 3);
 }
 
+// The same with the precise numerics (the functions on their own finer grid)
+// and with a batch on several threads: each scene is its own single run on
+// one thread.
+TEST(Batch, PreciseNumericsAndThreads) {
+  using D = Deck;
+  const std::string texts[] = {standard().str(),
+                               with(standard(), &D::atmosphere, "8\n0.5 0.25\n").str(), hapke.str(),
+                               with(hapke, &D::atmosphere, "8\n1.0 0.4\n").str()};
+  const std::vector<std::string_view> decks(std::begin(texts), std::end(texts));
+  for (const Options options : {Options{.threads = 1, .precision = Precision::precise},
+                                Options{.threads = 3, .precision = Precision::standard}}) {
+    BatchStats stats;
+    const std::vector<Result> batch = simulate_batch(decks, options, &stats);
+    for (std::size_t i = 0; i < decks.size(); ++i) {
+      const Result alone =
+          simulate(decks[i], Options{.threads = 1, .precision = options.precision});
+      EXPECT_EQ(alone.status, Status::completed) << alone.message;
+      EXPECT_EQ(to_json(batch[i]), to_json(alone)) << i;
+    }
+    EXPECT_EQ(stats.functions_solved, 2);
+    EXPECT_EQ(stats.skies_solved, 1);
+  }
+}
+
 // A scene takes nothing from an earlier one but its solution: a batch in the
 // reverse order gives each scene the same result.
 TEST(Batch, TheOrderOfTheScenesDoesNotMatter) {
