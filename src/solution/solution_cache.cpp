@@ -10,7 +10,7 @@ int SolutionCache::functions(const SolutionInputs& in, int threads, ScatteringSo
   const std::uint64_t h = hash_of(in);
   const auto [first, last] = by_hash_.equal_range(h);
   for (auto it = first; it != last; ++it) {
-    const Solved& s = entries_[static_cast<std::size_t>(it->second)]->functions;
+    const Solved& s = entries_.at(it->second)->functions;
     if (s.inputs == in) {
       ++stats_.functions_reused;
       solution = s.solution;
@@ -20,19 +20,34 @@ int SolutionCache::functions(const SolutionInputs& in, int threads, ScatteringSo
   }
   ++stats_.functions_solved;
   solution = atmospheric_functions_of_band(in, threads, trace);
+  if (entries_.size() >= max_entries_) {
+    // The oldest left out.
+    const int oldest = order_.front();
+    order_.pop_front();
+    const auto [from, to] = by_hash_.equal_range(entries_.at(oldest)->hash);
+    for (auto it = from; it != to; ++it) {
+      if (it->second == oldest) {
+        by_hash_.erase(it);
+        break;
+      }
+    }
+    entries_.erase(oldest);
+  }
   auto e = std::make_unique<Entry>();
+  e->hash = h;
   e->functions.inputs = in;
   e->functions.solution = solution;
   e->functions.trace = trace;
-  entries_.push_back(std::move(e));
-  const int index = static_cast<int>(entries_.size()) - 1;
-  by_hash_.emplace(h, index);
-  return index;
+  const int id = next_id_++;
+  entries_.emplace(id, std::move(e));
+  order_.push_back(id);
+  by_hash_.emplace(h, id);
+  return id;
 }
 
 void SolutionCache::ground_sky(int entry, float wl_eq, const SolutionInputs& in,
                                ScatteringSolution& solution, SolveTrace& trace) {
-  Entry& e = *entries_[static_cast<std::size_t>(entry)];
+  Entry& e = *entries_.at(entry);
   for (const auto& s : e.skies) {
     if (std::memcmp(&s->wl_eq, &wl_eq, sizeof wl_eq) == 0 && s->inputs == in) {
       ++stats_.skies_reused;
@@ -43,6 +58,7 @@ void SolutionCache::ground_sky(int entry, float wl_eq, const SolutionInputs& in,
   }
   ++stats_.skies_solved;
   solve_ground_sky(in, solution, trace);
+  if (e.skies.size() >= max_entries_) e.skies.erase(e.skies.begin());
   auto sky = std::make_unique<Solved>();
   sky->wl_eq = wl_eq;
   sky->inputs = in;

@@ -4,7 +4,9 @@
 // it ends exactly as its own solve would have left it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -17,6 +19,14 @@ namespace dov {
 
 class SolutionCache {
  public:
+  // Keeps the solutions of at most `max_entries` distinct inputs (at least
+  // 1), the oldest left out first: a batch's memory stays bounded (about
+  // 0.3 MB an entry) whatever its length, and a scene whose solution was left
+  // out solves it again, to the same result.
+  explicit SolutionCache(std::size_t max_entries = default_max_entries)
+      : max_entries_(max_entries < 1 ? 1 : max_entries) {}
+  static constexpr std::size_t default_max_entries = 64;
+
   // The solution of the atmospheric functions of `in` with the trace of its
   // solve: an earlier scene's, or solved now (on `threads` threads) and kept.
   // The depths at the equivalent wavelength are left to the caller.
@@ -42,10 +52,14 @@ class SolutionCache {
     SolveTrace trace;
   };
   struct Entry {
+    std::uint64_t hash = 0;
     Solved functions;
     std::vector<std::unique_ptr<Solved>> skies;  // by the inputs at the sky's solve
   };
-  std::vector<std::unique_ptr<Entry>> entries_;
+  std::size_t max_entries_;
+  int next_id_ = 0;
+  std::unordered_map<int, std::unique_ptr<Entry>> entries_;  // by id
+  std::deque<int> order_;                                    // ids, oldest first
   std::unordered_multimap<std::uint64_t, int> by_hash_;
   BatchStats stats_;
 };
