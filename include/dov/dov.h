@@ -313,13 +313,17 @@ struct BatchStats {
 
 // Runs the scene of every deck, in order, as `simulate` runs it, and returns
 // one result per deck, each exactly `simulate(deck, options)`'s (every value,
-// its messages and its report, byte for byte). A scene whose scattering
-// solution is computed from the same inputs as an earlier scene's (bit for
+// its messages and its report, byte for byte). A scene whose atmospheric
+// functions are computed from the same inputs as an earlier scene's (bit for
 // bit: the geometry, the atmosphere's pressures and temperatures, the
-// aerosol and its amount, the sensor, the band and its equivalent
-// wavelength, the numerics) takes that solution and the messages its solve
-// wrote, instead of solving again; gas contents and the ground do not enter
-// it. A scene that fails fails alone. `stats`, when given, tells how many
+// aerosol and its amount, the sensor, the discrete wavelengths of the band,
+// the numerics) takes them and the messages their solve wrote, instead of
+// solving again; gas contents, the ground and the correction do not enter
+// them. The depths at the band's equivalent wavelength are the scene's own,
+// and the sky of a bidirectional ground is shared where that wavelength is
+// the same too. The solutions of the last 64 distinct inputs are kept (about 0.3 MB
+// each): a scene whose solution was solved earlier than that solves it again.
+// A scene that fails fails alone. `stats`, when given, tells how many
 // solutions were solved and reused.
 std::vector<Result> simulate_batch(std::span<const std::string_view> decks,
                                    const Options& options = {}, BatchStats* stats = nullptr);
