@@ -75,13 +75,15 @@ int first_needed(const WlFlags& needed);
 // aer_model 0, whatever aod550 says), the user profile rescaled, the phase
 // matrix copied and expanded (trunca), then atmref and scatra; results into
 // dovi_disc at l (component 1 molecules, 2 mixed, 3 aerosol), and
-// dovi_disc.first_l. Entries of the other wavelengths are left as they were. dovi_disc.wl_disc must
-// hold the 20 wavelengths. Writes the geometry slots of grid.dir_grid. Returns the wavelengths
-// computed. A SolverDivergence of a solver leaves discom with the wavelength it happened at. The
-// wavelengths, and the solver runs inside each, are independent tasks on up to in.threads threads;
-// each task has its own copies of the records the solvers write (error flag, messages, profile,
-// geometry slots, fields), and the results, messages and exceptions are taken in wavelength order,
-// so that everything discom leaves is what a serial run leaves, whatever the count.
+// dovi_disc.first_l. Entries of the other wavelengths are left as they were.
+// dovi_disc.wl_disc must hold the 20 wavelengths. Writes the geometry slots
+// of grid.dir_grid. Returns the wavelengths computed. A SolverDivergence of a
+// solver leaves discom with the wavelength it happened at.
+// The wavelengths, and the solver runs inside each, are independent tasks on
+// up to in.threads threads; each task has its own copies of the records the
+// solvers write (error flag, messages, profile, geometry slots, fields), and
+// the results, messages and exceptions are taken in wavelength order, so that
+// everything discom leaves is what a serial run leaves, whatever the count.
 WlFlags discom(const DiscomInputs& in, int n_layers, const SolverGridSlots& grid,
                const DiscomRecords& rec, DoviDisc& dovi_disc);
 
