@@ -11,6 +11,13 @@ def simulate_json(deck: str, threads: int = 1, with_report: bool = True,
                   precision: Optional[str] = None) -> bytes:
     """Runs one deck and returns its JSON document (UTF-8 bytes)."""
 
+def simulate_batch_json(decks: List[str], threads: int = 1, with_report: bool = True,
+                        precision: Optional[str] = None) -> Tuple[List[bytes], Dict[str, int]]:
+    """Runs the decks as one batch and returns (documents, stats): each deck's
+    JSON document (UTF-8 bytes) exactly as simulate_json gives it for that deck
+    alone, and the counts functions_solved, functions_reused, skies_solved and
+    skies_reused of the scattering solutions the batch solved and reused."""
+
 def brdf_vocabulary() -> List[Dict[str, Any]]:
     """The BRDF models of record 12 as the library reads them, by code: each a
     dict of code (int), name (str), records and end_checks (the fields checked

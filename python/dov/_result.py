@@ -261,6 +261,14 @@ def _simulate(deck, threads=1, report=True, options=None):
     return json.loads(text)
 
 
+def _simulate_batch(decks, threads=1, report=True, options=None):
+    """The decks run as one batch (one options for all): the parsed JSON
+    document of each, each the one `_simulate` gives for that deck alone."""
+    kwargs = dict(options or {})
+    texts, _ = _dov.simulate_batch_json(list(decks), threads, report, **kwargs)
+    return [json.loads(text) for text in texts]
+
+
 def run(deck: str, threads: int = 1, report: bool = True, check: bool = True,
         **options: Any) -> Result:
     """Runs one deck (the text `dov` reads on standard input) and returns its Result.

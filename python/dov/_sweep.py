@@ -52,7 +52,7 @@ from typing import TYPE_CHECKING, Any, Callable, Dict, Hashable, Mapping, Option
 import numpy as np
 
 from . import _dov
-from ._result import DovError, _simulate
+from ._result import DovError, _simulate_batch
 from ._values import SceneError, is_integer, is_real
 from .scene import KEYWORDS, Scene
 
@@ -122,30 +122,40 @@ def _labels(vals):
 
 
 def _run_chunk(base, names, values, start, stop):
-    """Runs the grid points start .. stop-1 (flat, C order) one after another,
-    each with threads=1. Returns the chunk's arrays."""
+    """Runs the grid points start .. stop-1 (flat, C order), each with
+    threads=1: the scenes of one set of run options as one batch, in which a
+    scene takes the scattering solution of an earlier one solved from the same
+    inputs (each result is still that scene's own run, bit for bit). Returns
+    the chunk's arrays."""
     shape = tuple(len(v) for v in values)
-    status, message, exit_status, rows = [], [], [], []
-    for flat in range(start, stop):
+    count = stop - start
+    status, message, exit_status, rows = ([None] * count for _ in range(4))
+    batches = {}  # run options (as their sorted items) -> [(j, deck, options)]
+    for j, flat in enumerate(range(start, stop)):
         idx = np.unravel_index(flat, shape)
         point = {n: values[a][i] for a, (n, i) in enumerate(zip(names, idx))}
         try:
             scene = base.replace(**point)
             deck = scene.deck()
         except SceneError as e:
-            status.append("scene_error")
-            message.append(str(e))
-            exit_status.append(2)
-            rows.append({})
+            status[j] = "scene_error"
+            message[j] = str(e)
+            exit_status[j] = 2
+            rows[j] = {}
             continue
-        doc = _simulate(deck, 1, False, scene.options())
-        status.append(doc["status"])
-        exit_status.append(int(doc["exit_status"]))
-        if "error" in doc:
-            message.append(doc["error"].get("message", ""))
-        else:
-            message.append(doc.get("message", ""))
-        rows.append(flatten(doc))
+        options = scene.options()
+        key = json.dumps(options, sort_keys=True, default=repr)
+        batches.setdefault(key, []).append((j, deck, options))
+    for scenes in batches.values():
+        docs = _simulate_batch([deck for _, deck, _ in scenes], 1, False, scenes[0][2])
+        for (j, _, _), doc in zip(scenes, docs):
+            status[j] = doc["status"]
+            exit_status[j] = int(doc["exit_status"])
+            if "error" in doc:
+                message[j] = doc["error"].get("message", "")
+            else:
+                message[j] = doc.get("message", "")
+            rows[j] = flatten(doc)
     var_names = []
     seen = set()
     for row in rows:

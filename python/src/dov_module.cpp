@@ -1,6 +1,6 @@
 // The compiled part of the Python module dov: one run of a deck through
-// dov::simulate, handed back as the JSON document of docs/json.md (the
-// pure-Python side builds its result objects from it), and the library's deck
+// dov::simulate (or decks through dov::simulate_batch), handed back as the JSON document of
+// docs/json.md (the pure-Python side builds its result objects from it), and the library's deck
 // tokenizer, through which Scene.from_deck reads a deck as the library does,
 // and the library's table of the BRDF models of record 12 as plain data, from
 // which the package takes its own.
@@ -16,6 +16,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -70,6 +71,35 @@ py::bytes simulate_json(const std::string& deck, int threads, bool with_report,
     json = dov::to_json(result, -1, with_report);
   }
   return py::bytes(json);
+}
+
+// The decks run as one batch (dov::simulate_batch, one options for all): each
+// scene's JSON document exactly as simulate_json gives it for that deck
+// alone, and the batch's counts of solutions solved and reused.
+py::tuple simulate_batch_json(const std::vector<std::string>& decks, int threads, bool with_report,
+                              const std::optional<std::string>& precision) {
+  if (threads < 0) throw py::value_error("threads must be 0 (every core) or more");
+  dov::Options options;
+  options.threads = threads;
+  if (precision) set_precision(options, *precision);
+  std::vector<std::string> jsons;
+  dov::BatchStats stats;
+  {
+    py::gil_scoped_release release;
+    const std::vector<std::string_view> views(decks.begin(), decks.end());
+    const std::vector<dov::Result> results = dov::simulate_batch(views, options, &stats);
+    jsons.reserve(results.size());
+    for (const dov::Result& result : results)
+      jsons.push_back(dov::to_json(result, -1, with_report));
+  }
+  py::list out;
+  for (const std::string& json : jsons) out.append(py::bytes(json));
+  py::dict counts;
+  counts["functions_solved"] = stats.functions_solved;
+  counts["functions_reused"] = stats.functions_reused;
+  counts["skies_solved"] = stats.skies_solved;
+  counts["skies_reused"] = stats.skies_reused;
+  return py::make_tuple(out, counts);
 }
 
 // The library's tokenizer over a deck given whole (UTF-8 bytes), which it
@@ -215,6 +245,14 @@ PYBIND11_MODULE(_dov, m) {
         py::arg("with_report") = true, py::arg("precision") = py::none(),
         "Runs one deck and returns its JSON document (UTF-8 bytes). The interpreter lock is "
         "released while the run computes.");
+
+  m.def("simulate_batch_json", &simulate_batch_json, py::arg("decks"), py::arg("threads") = 1,
+        py::arg("with_report") = true, py::arg("precision") = py::none(),
+        "Runs the decks as one batch, each scene taking the scattering solution of an earlier "
+        "one solved from the same inputs, and returns (documents, stats): each deck's JSON "
+        "document (UTF-8 bytes) exactly as simulate_json gives it for that deck alone, and the "
+        "counts functions_solved, functions_reused, skies_solved, skies_reused. The interpreter "
+        "lock is released while the batch computes.");
 
   m.def("brdf_vocabulary", &brdf_vocabulary,
         "The BRDF models of record 12 as the library reads them: a list (by code) of dicts "
