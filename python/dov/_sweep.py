@@ -1,7 +1,11 @@
 """Grids of scenes: the Cartesian product of keyword values, run on every core
 of this machine (threads of one process, each run with threads=1 and the
 interpreter lock released) or on a Dask cluster, gathered into an
-xarray.Dataset.
+xarray.Dataset. The scenes of a chunk run as one batch of the library: a scene
+whose scattering solution an earlier scene of its chunk solved from the same
+inputs (scenes that differ only in their ground, gas contents or correction)
+takes that solution instead of solving again, and every value is still that
+scene's own run, bit for bit.
 
     ds = dov.sweep(dov.Scene(band=0.55), solar_zenith=[0, 30, 60],
                    view_zenith=[0, 10, 20], relative_azimuth=[0, 90, 180])

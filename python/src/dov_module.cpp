@@ -1,9 +1,9 @@
 // The compiled part of the Python module dov: one run of a deck through
-// dov::simulate (or decks through dov::simulate_batch), handed back as the JSON document of
-// docs/json.md (the pure-Python side builds its result objects from it), and the library's deck
-// tokenizer, through which Scene.from_deck reads a deck as the library does,
-// and the library's table of the BRDF models of record 12 as plain data, from
-// which the package takes its own.
+// dov::simulate, or decks through dov::simulate_batch, handed back as the JSON
+// document of docs/json.md (the pure-Python side builds its result objects
+// from it), and the library's deck tokenizer, through which Scene.from_deck
+// reads a deck as the library does, and the library's table of the BRDF models
+// of record 12 as plain data, from which the package takes its own.
 //
 // The interpreter lock is released for the whole run and its JSON writing, so
 // that Python threads run scenes side by side on every core; the deck is

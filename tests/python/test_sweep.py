@@ -55,6 +55,50 @@ def test_sweep_values_are_the_single_runs(scene, axes):
     assert "conditions.geometry.scattering_angle_deg" in ds and "conditions.band.code" in ds
 
 
+# Scenes that differ only in the ground and the gas contents share one
+# scattering solution: a chunk runs them as one batch.
+SHARED = Scene(band=0.55, aerosol="desert", aot550=0.2, water_vapour=1.0, ozone=0.3)
+
+
+@pytest.mark.parametrize("threads, report", [(1, True), (2, False)])
+def test_batch_gives_each_deck_its_single_run(threads, report):
+    decks = [SHARED.replace(ground=g, water_vapour=w).deck() for g in (0.05, 0.3) for w in (0.5, 3.0)]
+    decks.insert(2, "not a deck\n")
+    docs, stats = dov._dov.simulate_batch_json(decks, threads, report)
+    assert docs == [dov._dov.simulate_json(d, threads, report) for d in decks]
+    assert json.loads(docs[2])["status"] == "input_error"
+    assert (stats["functions_solved"], stats["functions_reused"]) == (1, 3)
+    assert dov._dov.simulate_batch_json([]) == ([], dict.fromkeys(stats, 0))
+
+
+def test_lut_of_scenes_sharing_a_solution_is_the_single_runs(tmp_path):
+    # Ground 1.5 cannot make a Scene; an optical depth of 9 is refused by the
+    # library: both inside chunks whose other scenes share their solution.
+    axes = dict(aot550=[0.2, 9.0], ground=[0.05, 1.5, 0.3], water_vapour=[0.5, 3.0])
+    with pytest.warns(RuntimeWarning, match="8 of 12 scenes did not complete"):
+        ds = dov.lut(SHARED, tmp_path / "lut", progress=False, workers=2, chunk_size=5, **axes)
+    grid = np.array(np.meshgrid(*[range(len(v)) for v in axes.values()], indexing="ij"))
+    for index in grid.reshape(len(axes), -1).T:
+        point = {name: values[i] for (name, values), i in zip(axes.items(), index)}
+        at = ds.sel(point)
+        try:
+            scene = SHARED.replace(**point)
+        except dov.SceneError as e:
+            assert (at["status"], at["message"], at["exit_status"]) == ("scene_error", str(e), 2)
+            assert point_values(ds, **point) == {}
+            continue
+        doc = dov.run(scene.deck(), report=False, check=False, **scene.options()).to_dict()
+        message = doc["error"]["message"] if "error" in doc else doc.get("message", "")
+        assert (at["status"], at["message"], at["exit_status"]) == (
+            doc["status"], message, doc["exit_status"]), point
+        assert point_values(ds, **point) == dov.flatten(doc), point
+    assert (ds["status"] == "completed").sum() == 4
+    # One scene per chunk (no scene shares a batch) gives the same Dataset.
+    with pytest.warns(RuntimeWarning, match="8 of 12 scenes did not complete"):
+        alone = dov.sweep(SHARED, progress=False, workers=2, chunk_size=1, **axes)
+    assert alone.identical(ds)
+
+
 def test_coordinates_and_names():
     ds = dov.sweep(CHEAP, band=["tm3", 0.55], solar_zenith=[10, 20], progress=False)
     assert ds["band"].values.tolist() == ["tm3", "0.55"]
