@@ -134,7 +134,7 @@ def _run_chunk(base, names, values, start, stop):
     shape = tuple(len(v) for v in values)
     count = stop - start
     status, message, exit_status, rows = ([None] * count for _ in range(4))
-    batches = {}  # run options (as their sorted items) -> [(j, deck, options)]
+    batches = {}  # run options (their JSON, keys sorted) -> [(j, deck, options)]
     for j, flat in enumerate(range(start, stop)):
         idx = np.unravel_index(flat, shape)
         point = {n: values[a][i] for a, (n, i) in enumerate(zip(names, idx))}
