@@ -200,23 +200,24 @@ void SceneReader::read_geometry() {
     c.geom_code = 0;
   }
 
+  // Every satellite mode's record 2 begins with the date and the time.
+  auto begin_satellite_record = [&] {
+    tok_.begin_record("2", geometry_record_name(c.geom_code));
+    c.month = tok_.read_int("month");
+    c.day = tok_.read_int("day");
+    c.universal_time = tok_.read_real("universal_time");
+  };
   switch (c.geom_code) {
     case 1:
     case 2:
     case 3:
-      tok_.begin_record("2", geometry_record_name(c.geom_code));
-      c.month = tok_.read_int("month");
-      c.day = tok_.read_int("day");
-      c.universal_time = tok_.read_real("universal_time");
+      begin_satellite_record();
       c.column = tok_.read_int("column");
       c.line = tok_.read_int("line");
       break;
     case 4:
     case 5:
-      tok_.begin_record("2", geometry_record_name(c.geom_code));
-      c.month = tok_.read_int("month");
-      c.day = tok_.read_int("day");
-      c.universal_time = tok_.read_real("universal_time");
+      begin_satellite_record();
       c.column = tok_.read_int("column");
       c.node_longitude = tok_.read_real("node_longitude");
       c.node_time = tok_.read_real("node_time");
@@ -224,10 +225,7 @@ void SceneReader::read_geometry() {
       break;
     case 6:
     case 7:
-      tok_.begin_record("2", geometry_record_name(c.geom_code));
-      c.month = tok_.read_int("month");
-      c.day = tok_.read_int("day");
-      c.universal_time = tok_.read_real("universal_time");
+      begin_satellite_record();
       c.longitude = tok_.read_real("longitude");
       c.latitude = tok_.read_real("latitude");
       break;

@@ -106,23 +106,10 @@ WavelengthDepths prepare_wavelength(int l, const DiscomInputs& in, const DiscomR
       }
     }
   } else {
-    // Each angle's element by its power law; the second and third linear
-    // unless both values exceed 0.001. trunca normalizes the phase function.
+    // The law of the first interval, as the spectral loop extrapolates the
+    // phase matrix there; trunca normalizes the phase function.
     const WlBracket b(disc.wl_disc(1), disc.wl_disc(2), wl_of(disc, l));
-    const DoviPhase& ph = rec.dovi_phase;
-    auto element = [&](float x1, float x2) {
-      if (x1 < 0.001f || x2 < 0.001f || x1 * x2 < 0.0f) return b.linear(x1, x2);
-      return b.power(x1, x2);
-    };
-    for (int k = 1; k <= n_quad; ++k) {
-      polar.quad_phase_i(k) = b.power(ph.phase_i(1, k), ph.phase_i(2, k));
-    }
-    if (in.pol_mode != 0) {
-      for (int k = 1; k <= n_quad; ++k) {
-        polar.quad_phase_q(k) = element(ph.phase_q(1, k), ph.phase_q(2, k));
-        polar.quad_phase_u(k) = element(ph.phase_u(1, k), ph.phase_u(2, k));
-      }
-    }
+    interpolate_phase_matrix(b, 1, 2, rec.dovi_phase, rec.num_quad, in.pol_mode, polar);
   }
   const float f = in.aer_model != 0 ? trunca(polar, rec.num_quad, in.pol_mode) : 0.0f;
 

@@ -209,6 +209,25 @@ InterpResult interp(int aer_model, int sensor_code, float wl, float aod550, floa
   return r;
 }
 
+void interpolate_phase_matrix(const WlBracket& b, int k1, int k2, const DoviPhase& phase,
+                              const NumQuad& num_quad, int pol, DoviPolar& polar) {
+  const int n_quad = num_quad.n_quad;
+  // The second and third elements: linear unless both values exceed 0.001.
+  auto element = [&](float x1, float x2) {
+    if (x1 < 0.001f || x2 < 0.001f || x1 * x2 < 0.0f) return b.linear(x1, x2);
+    return b.power(x1, x2);
+  };
+  for (int k = 1; k <= n_quad; ++k) {
+    polar.quad_phase_i(k) = b.power(phase.phase_i(k1, k), phase.phase_i(k2, k));
+  }
+  if (pol != 0) {
+    for (int k = 1; k <= n_quad; ++k) {
+      polar.quad_phase_q(k) = element(phase.phase_q(k1, k), phase.phase_q(k2, k));
+      polar.quad_phase_u(k) = element(phase.phase_u(k1, k), phase.phase_u(k2, k));
+    }
+  }
+}
+
 SpecInterpResult specinterp(float wl, float aod550, float aod550_plane, int pol,
                             const OffsetArray<float, 1, 20>& wl_disc, const DoviAer& aer,
                             const DoviPhase& phase, const NumQuad& num_quad, DoviPolar& polar) {
@@ -225,21 +244,7 @@ SpecInterpResult specinterp(float wl, float aod550, float aod550_plane, int pol,
   float omega = tau_aer > 0.0f ? tau_sca / tau_aer : sca_ratio / b.power(e1, e2);
   const float omega_p = omega;
 
-  const int n_quad = num_quad.n_quad;
-  // The second and third elements: linear unless both values exceed 0.001.
-  auto element = [&](float x1, float x2) {
-    if (x1 < 0.001f || x2 < 0.001f || x1 * x2 < 0.0f) return b.linear(x1, x2);
-    return b.power(x1, x2);
-  };
-  for (int k = 1; k <= n_quad; ++k) {
-    polar.quad_phase_i(k) = b.power(phase.phase_i(k1, k), phase.phase_i(k2, k));
-  }
-  if (pol != 0) {
-    for (int k = 1; k <= n_quad; ++k) {
-      polar.quad_phase_q(k) = element(phase.phase_q(k1, k), phase.phase_q(k2, k));
-      polar.quad_phase_u(k) = element(phase.phase_u(k1, k), phase.phase_u(k2, k));
-    }
-  }
+  interpolate_phase_matrix(b, k1, k2, phase, num_quad, pol, polar);
   const float coef = trunca(polar, num_quad, 0);
   tau_aer = (1.0f - omega * coef) * tau_aer;
   tau_aer_p = (1.0f - coef * omega_p) * tau_aer_p;

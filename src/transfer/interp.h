@@ -82,6 +82,13 @@ InterpResult interp(int aer_model, int sensor_code, float wl, float aod550, floa
                     float cos_scatter, float mu_s, float mu_v, int pol_mode,
                     const DoviDisc& dovi_disc, const DoviAer& dovi_aer, const DoviDel& dovi_del);
 
+// The phase matrix on the angle grid at the bracket's wavelength, from its
+// tables at the discrete wavelengths k1 and k2, into dovi_polar: quad_phase_i
+// by its power law at every angle; with pol != 0 quad_phase_q and
+// quad_phase_u, linear unless both values exceed 0.001.
+void interpolate_phase_matrix(const WlBracket& b, int k1, int k2, const DoviPhase& dovi_phase,
+                              const NumQuad& num_quad, int pol, DoviPolar& dovi_polar);
+
 struct SpecInterpResult {
   float tau_aer_eq;        // aerosol optical depth at wl, whole atmosphere
   float tau_aer_eq_plane;  // below the sensor

@@ -51,11 +51,13 @@ ScatraResult scatra(int profile_flag, float tau_aer, float tau_aer_p, float tau_
   const SolverGrid sg = grid.solver();
   const bool on_ground = sensor_height <= 0.0f;
   IsoSums x;
+  float column_mu = 0.0f;  // the cosine x holds the molecular column for; 0: none
 
   // Upward radiances at the sensor level, view direction.
   auto view_path = [&](float ta, float tr, float ta_p, float tr_p) {
     grid.set_slots(mu_s, mu_v);
     x.fill(0.0f);
+    column_mu = 0.0f;
     iso(profile_flag, ta, tr, ssa, ta_p, tr_p, sensor_height, n_layers, hc, sg.dir_grid,
         sg.cos_weights, x, rec);
   };
@@ -64,6 +66,7 @@ ScatraResult scatra(int profile_flag, float tau_aer, float tau_aer_p, float tau_
   auto solar_path = [&](float ta, float tr, float ta_p, float tr_p) {
     grid.set_slots(mu_s, mu_s);
     x.fill(0.0f);
+    column_mu = 0.0f;
     iso(profile_flag, ta, tr, ssa, ta_p, tr_p, 999.0f, n_layers, hc, sg.dir_grid, sg.cos_weights, x,
         rec);
   };
@@ -88,12 +91,17 @@ ScatraResult scatra(int profile_flag, float tau_aer, float tau_aer_p, float tau_
   };
 
   // iso for the whole molecular column, in direction mu: x(1) the total
-  // transmittance along it, 2 x(0) the spherical albedo.
+  // transmittance along it, 2 x(0) the spherical albedo. The sun's path and
+  // the albedo ask for the same solution: while x holds it (no other call
+  // since, and no layering error in it) it is not solved again.
   auto molecular_column = [&](float mu) {
+    if (column_mu == mu) return;
     grid.set_slots(mu, mu);
     x.fill(0.0f);
+    const int flag = rec.dovi_ier.error_flag;
     iso(profile_flag, 0.0f, tau_ray, ssa, 0.0f, tau_ray_p, 999.0f, n_layers, hc, sg.dir_grid,
         sg.cos_weights, x, rec);
+    column_mu = rec.dovi_ier.error_flag == flag ? mu : 0.0f;
   };
   // The closed formula's diffuse part of a path of cosine mu through the
   // whole column, mixed with iso's along a slant path.
