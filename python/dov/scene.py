@@ -398,8 +398,8 @@ _KEYWORDS = {
 }
 
 # Run options: keywords that go to the library's run options (dov::Options,
-# through _dov.simulate_json and _dov.simulate_batch_json), not into the deck. Each is (default, check), as
-# above. A new option of the library is one line here; the binding sets
+# through _dov.simulate_json and _dov.simulate_batch_json), not into the deck.
+# Each is (default, check), as above. A new option of the library is one line here; the binding sets
 # dov::Options::precision as soon as the library has it, so that one is
 #     "precision": ("standard", lambda v: _choice(("standard", "precise"), "precision", v)),
 _OPTIONS: Dict[str, Tuple[Any, Callable[[Any], Any]]] = {
