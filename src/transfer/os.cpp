@@ -1,6 +1,8 @@
 #include "transfer/os.h"
 
+#include <algorithm>
 #include <cmath>
+#include <exception>
 #include <stdexcept>
 #include <vector>
 
@@ -34,12 +36,12 @@ void check_solver_grid(const SolverGrid& grid, FieldRef field) {
   }
 }
 
-void kernel(int s, int half_count, GridRef dir_grid, const DoviPolar& dovi_polar,
+void kernel(int s, int half_count, int top, GridRef dir_grid, const DoviPolar& dovi_polar,
             const NumQuad& num_quad, DynOffsetArray<double>& P2, DynOffsetArray2<double>& P,
             DynOffsetArray2<double>& B) {
   const int l_last = num_quad.n_quad - 3;  // highest degree of the expansion
   const int hc = half_count;
-  for (int j = 0; j <= hc; ++j) {
+  for (int j = 0; j <= top; ++j) {
     const double x = dir_grid(j);
     const double sin2 = 1.0 - x * x;
     if (s == 0) {
@@ -65,13 +67,13 @@ void kernel(int s, int half_count, GridRef dir_grid, const DoviPolar& dovi_polar
     }
   }
   const int l_first = s > 2 ? s - 1 : 0;
-  for (int j = 1; j <= hc; ++j) {
+  for (int j = 1; j <= top; ++j) {
     for (int l = l_first; l <= legendre_top(num_quad.n_quad); ++l) {
       P(-j, l) = (l - s) % 2 == 0 ? P(j, l) : -P(j, l);
     }
   }
-  for (int j = -hc; j <= hc; ++j) P2(j) = P(j, 2);
-  for (int j = -hc; j <= hc; ++j) {
+  for (int j = -top; j <= top; ++j) P2(j) = P(j, 2);
+  for (int j = -top; j <= top; ++j) {
     for (int i = 0; i <= hc; ++i) {
       double sum = 0.0;
       for (int l = s; l <= l_last; ++l) {
@@ -82,11 +84,44 @@ void kernel(int s, int half_count, GridRef dir_grid, const DoviPolar& dovi_polar
   }
 }
 
-bool os(int profile_flag, float tau_aer, float tau_ray, float ssa, float tau_aer_p, float tau_ray_p,
-        float sensor_height, float rel_azimuth, int n_layers, const SolverGrid& grid,
-        FieldRef rad_field, const ScatteringRecords& rec) {
-  check_solver_grid(grid, rad_field);
+void kernel(int s, int half_count, GridRef dir_grid, const DoviPolar& dovi_polar,
+            const NumQuad& num_quad, DynOffsetArray<double>& P2, DynOffsetArray2<double>& P,
+            DynOffsetArray2<double>& B) {
+  kernel(s, half_count, half_count, dir_grid, dovi_polar, num_quad, P2, P, B);
+}
+
+namespace {
+
+// One view direction of a call, with what its own series of orders and of
+// Fourier terms hold: its totals and Fourier sums in the slots of a call with
+// this view alone (the Gauss directions, and the view at +-half_count).
+struct OsView {
+  explicit OsView(int hc) : T(-hc, hc), F(-hc, hc) {}
+  int slot = 0;            // its slot in the call's grid
+  bool terms_on = true;    // its Fourier series goes on
+  bool orders_on = false;  // the orders of the current term go on for it
+  double G = 0, r = 0, r1 = 0, r2 = 0;
+  DynOffsetArray<double> T, F;
+};
+
+// The geometric-series measure of one direction's boundary values: the
+// relative change of the tail the last two orders imply (0 where a value
+// is not above tiny).
+double direction_measure(double c, double c1, double c2, double T) {
+  if (!(c2 > tiny && c1 > tiny && T > tiny)) return 0.0;
+  const double q = c / c1;
+  return std::fabs((q - c1 / c2) / ((1.0 - q) * (1.0 - q)) * c / T);
+}
+
+// The core of os for `views` (one with a full field, or those of a
+// ViewSynthesis). `field` and `rel_azimuth`: the single view's outputs.
+bool os_core(int profile_flag, float tau_aer, float tau_ray, float ssa, float tau_aer_p,
+             float tau_ray_p, float sensor_height, float rel_azimuth, int n_layers,
+             const SolverGrid& grid, FieldRef* field, ViewSynthesis* vs,
+             const ScatteringRecords& rec) {
   const int hc = grid.half_count;
+  const int n_views = vs ? vs->count : 1;
+  const int top = hc + n_views - 1;  // the highest slot
   const int n_az = grid.az_count;
   const GridRef& dir_grid = grid.dir_grid;
   const GridRef& cos_weights = grid.cos_weights;
@@ -102,24 +137,33 @@ bool os(int profile_flag, float tau_aer, float tau_ray, float ssa, float tau_aer
   const int nl = layering.n_layers;
   const int plane = layering.plane_level;
 
-  for (int k = 1; k <= n_az; ++k) {
-    for (int j = -hc; j <= hc; ++j) rad_field(j, k) = 0.0f;
+  if (field) {
+    for (int k = 1; k <= n_az; ++k) {
+      for (int j = -hc; j <= hc; ++j) (*field)(j, k) = 0.0f;
+    }
+  } else {
+    std::fill(vs->i.begin(), vs->i.end(), 0.0f);
   }
   const int n_quad = rec.num_quad.n_quad;
   const int s_max = std::fabs(mu_s - 1.0f) < 1.0e-6f ? 0 : n_quad - 3;
   if (s_max < 0) return true;
 
+  std::vector<OsView> views(static_cast<std::size_t>(n_views), OsView(hc));
+  for (int v = 0; v < n_views; ++v) views[static_cast<std::size_t>(v)].slot = hc + v;
+  // A view's own slots in its single call's numbering.
+  auto slot_of = [hc](const OsView& v, int j) { return j == hc ? v.slot : j == -hc ? -v.slot : j; };
+
   // Work arrays, once per call.
-  DynOffsetArray2<double> P(-hc, hc, -1, legendre_top(n_quad));
-  DynOffsetArray<double> P2(-hc, hc);
-  DynOffsetArray2<double> B(0, hc, -hc, hc);
-  DynOffsetArray2<double> R(-hc, hc, 0, hc);  // molecular kernel R_s(j, l)
-  DynOffsetArray2<double> i_field(-hc, hc, 0, n_layers);
-  DynOffsetArray2<double> J(-hc, hc, 0, n_layers);
-  DynOffsetArray<double> T(-hc, hc), cb(-hc, hc), c1(-hc, hc), c2(-hc, hc), F(-hc, hc);
-  const DynOffsetArray2<double> trans = layer_transmissions(bnd, nl, hc, dir_grid);
+  DynOffsetArray2<double> P(-top, top, -1, legendre_top(n_quad));
+  DynOffsetArray<double> P2(-top, top);
+  DynOffsetArray2<double> B(0, hc, -top, top);
+  DynOffsetArray2<double> R(-top, top, 0, hc);  // molecular kernel R_s(j, l)
+  DynOffsetArray2<double> i_field(-top, top, 0, n_layers);
+  DynOffsetArray2<double> J(-top, top, 0, n_layers);
+  DynOffsetArray<double> T(-top, top), cb(-top, top), c1(-top, top), c2(-top, top);
+  const DynOffsetArray2<double> trans = layer_transmissions(bnd, nl, top, dir_grid);
   // The kernels of the term by lane, for the sources of all directions at once.
-  OsLaneKernels lanes(hc);
+  OsLaneKernels lanes(hc, top);
   std::vector<double> sums(static_cast<std::size_t>(lanes.width()));
   std::vector<double> w_l(static_cast<std::size_t>(hc)), i_p(w_l), i_m(w_l);
   for (int l = 1; l <= hc; ++l) w_l[static_cast<std::size_t>(l - 1)] = cos_weights(l);
@@ -129,22 +173,46 @@ bool os(int profile_flag, float tau_aer, float tau_ray, float ssa, float tau_aer
 
   // Boundary values of an order: upward at the top, downward at the ground.
   auto take_boundary = [&](DynOffsetArray<double>& c) {
-    for (int j = -hc; j <= hc; ++j) {
+    for (int j = -top; j <= top; ++j) {
       c(j) = j > 0 ? i_field(j, 0) : j < 0 ? i_field(j, nl) : 0.0;
     }
   };
+  // A budget check of the orders: a divergence ends the call with a single
+  // view, and the views `affected` of a synthesis (whose own calls would
+  // have thrown it).
+  auto checked = [&](auto&& check, auto&& affected) {
+    try {
+      check();
+    } catch (const SolverDivergence&) {
+      if (!vs) throw;
+      const std::exception_ptr e = std::current_exception();
+      for (int v = 0; v < n_views; ++v) {
+        OsView& view = views[static_cast<std::size_t>(v)];
+        if (!affected(view)) continue;
+        vs->failure[static_cast<std::size_t>(v)] = e;
+        view.orders_on = view.terms_on = false;
+      }
+    }
+  };
+  auto ordering = [](const OsView& v) { return v.orders_on; };
+  auto any_ordering = [&] {
+    for (const OsView& v : views) {
+      if (v.orders_on) return true;
+    }
+    return false;
+  };
 
   for (int s = 0;; ++s) {
-    kernel(s, hc, dir_grid, rec.dovi_polar, rec.num_quad, P2, P, B);
+    kernel(s, hc, top, dir_grid, rec.dovi_polar, rec.num_quad, P2, P, B);
     const bool molecular = s <= 2;
     const double delta = s == 0 ? 1.0 : 0.0;
     if (molecular) {
       for (int l = 0; l <= hc; ++l) {
-        for (int j = -hc; j <= hc; ++j) R(j, l) = b2 * P2(j) * P2(l) + delta;
+        for (int j = -top; j <= top; ++j) R(j, l) = b2 * P2(j) * P2(l) + delta;
       }
     }
     for (int l = 1; l <= hc; ++l) {
-      for (int j = -hc; j <= hc; ++j) {
+      for (int j = -top; j <= top; ++j) {
         lanes.at(0, l, j) = B(l, j);
         lanes.at(1, l, j) = B(l, -j);
         if (molecular) {
@@ -154,6 +222,7 @@ bool os(int profile_flag, float tau_aer, float tau_ray, float ssa, float tau_aer
       }
     }
     T.fill(0.0);
+    for (OsView& v : views) v.orders_on = v.terms_on;
     // The azimuth-independent term carries the energy budget of the orders.
     const bool watched = s == 0;
     OrderSeries series("os");
@@ -162,23 +231,28 @@ bool os(int profile_flag, float tau_aer, float tau_ray, float ssa, float tau_aer
     for (int k = 0; k <= nl; ++k) {
       const double y = bnd.aer_scat(k);
       const double x = bnd.ray_share(k);
-      for (int j = -hc; j <= hc; ++j) {
+      for (int j = -top; j <= top; ++j) {
         const double r = molecular ? R(j, 0) : 0.0;
         J(j, k) = (y * B(0, j) + x * r) * bnd.beam(k);
       }
     }
-    if (watched) series.source(1, source_energy(J, bnd, nl, hc, cos_weights));
-    integrate_layers(J, bnd, trans, nl, hc, dir_grid, false, i_field);
+    if (watched) {
+      checked([&] { series.source(1, source_energy(J, bnd, nl, hc, cos_weights)); }, ordering);
+    }
+    integrate_layers(J, bnd, trans, nl, top, dir_grid, false, i_field);
     take_boundary(cb);
-    for (int j = -hc; j <= hc; ++j) {
+    for (int j = -top; j <= top; ++j) {
       c1(j) = cb(j);
       c2(j) = cb(j);
       T(j) = cb(j);
     }
-    double G = i_field(hc, plane);
-    double r1 = G, r2 = G;
+    for (OsView& v : views) {
+      v.G = i_field(v.slot, plane);
+      v.r1 = v.G;
+      v.r2 = v.G;
+    }
 
-    for (int g = 2;; ++g) {
+    for (int g = 2; any_ordering(); ++g) {
       // Source of order g from the field of order g-1.
       for (int k = 0; k <= nl; ++k) {
         for (int l = 1; l <= hc; ++l) {
@@ -187,89 +261,180 @@ bool os(int profile_flag, float tau_aer, float tau_ray, float ssa, float tau_aer
         }
         os_boundary_sums(lanes, molecular, bnd.aer_scat(k), bnd.ray_share(k), w_l.data(),
                          i_p.data(), i_m.data(), sums.data());
-        for (int j = -hc; j <= hc; ++j) J(j, k) = flush30(sums[static_cast<std::size_t>(j + hc)]);
+        for (int j = -top; j <= top; ++j) {
+          J(j, k) = flush30(sums[static_cast<std::size_t>(j + top)]);
+        }
       }
-      if (watched) series.source(g, source_energy(J, bnd, nl, hc, cos_weights));
-      integrate_layers(J, bnd, trans, nl, hc, dir_grid, true, i_field);
+      if (watched) {
+        checked([&] { series.source(g, source_energy(J, bnd, nl, hc, cos_weights)); }, ordering);
+        if (!any_ordering()) break;
+      }
+      integrate_layers(J, bnd, trans, nl, top, dir_grid, true, i_field);
       take_boundary(cb);
-      const double r = i_field(hc, plane);
+      for (OsView& v : views) {
+        if (v.orders_on) v.r = i_field(v.slot, plane);
+      }
 
       if (g >= 3) {
-        double W = 0.0;
-        if (r2 >= tiny && r1 >= tiny && G >= tiny) {
-          W = std::fabs(r / G * (r / r1 - r1 / r2) / ((1.0 - r / r1) * (1.0 - r / r1)));
+        // The measure over the Gauss directions, shared; each view adds its
+        // sensor value and its own slots.
+        double W_gauss = 0.0;
+        for (int j = -(hc - 1); j <= hc - 1; ++j) {
+          if (j == 0) continue;
+          const double m = direction_measure(cb(j), c1(j), c2(j), T(j));
+          if (m > W_gauss) W_gauss = m;
         }
-        for (int j = -hc; j <= hc; ++j) {
-          if (j == 0 || !(c2(j) > tiny && c1(j) > tiny && T(j) > tiny)) continue;
-          const double q = cb(j) / c1(j);
-          const double m = std::fabs((q - c1(j) / c2(j)) / ((1.0 - q) * (1.0 - q)) * cb(j) / T(j));
-          if (m > W) W = m;
-        }
-        if (W < 1.0e-4) {
+        for (OsView& v : views) {
+          if (!v.orders_on) continue;
+          double W = 0.0;
+          const double r = v.r, r1 = v.r1, r2 = v.r2, G = v.G;
+          if (r2 >= tiny && r1 >= tiny && G >= tiny) {
+            W = std::fabs(r / G * (r / r1 - r1 / r2) / ((1.0 - r / r1) * (1.0 - r / r1)));
+          }
+          if (W_gauss > W) W = W_gauss;
+          for (const int j : {-v.slot, v.slot}) {
+            const double m = direction_measure(cb(j), c1(j), c2(j), T(j));
+            if (m > W) W = m;
+          }
+          if (!(W < 1.0e-4)) continue;
           // The remaining orders summed as a geometric series.
           for (int j = -hc; j <= hc; ++j) {
-            if (c1(j) > tiny && std::fabs(cb(j) - c1(j)) > tiny) {
-              T(j) += cb(j) / (1.0 - cb(j) / c1(j));
-            }
+            const int i = slot_of(v, j);
+            double t = T(i);
+            if (c1(i) > tiny && std::fabs(cb(i) - c1(i)) > tiny) t += cb(i) / (1.0 - cb(i) / c1(i));
+            v.T(j) = t;
           }
-          if (r1 >= tiny) G += std::fabs(r - r1) >= tiny ? r / (1.0 - r / r1) : r;
-          if (watched) series.sent_out(g, boundary_flux(T, hc, dir_grid, cos_weights));
-          break;
+          if (r1 >= tiny) v.G += std::fabs(r - r1) >= tiny ? r / (1.0 - r / r1) : r;
+          v.orders_on = false;
+          if (watched) {
+            checked([&] { series.sent_out(g, boundary_flux(v.T, hc, dir_grid, cos_weights)); },
+                    [&](const OsView& u) { return &u == &v; });
+          }
         }
+        if (!any_ordering()) break;
       }
-      for (int j = -hc; j <= hc; ++j) {
+      for (int j = -top; j <= top; ++j) {
         c2(j) = c1(j);
         c1(j) = cb(j);
         T(j) += cb(j);
       }
-      r2 = r1;
-      r1 = r;
-      G += r;
-      if (watched) series.sent_out(g, boundary_flux(T, hc, dir_grid, cos_weights));
+      for (OsView& v : views) {
+        if (!v.orders_on) continue;
+        v.r2 = v.r1;
+        v.r1 = v.r;
+        v.G += v.r;
+      }
+      if (watched) {
+        checked([&] { series.sent_out(g, boundary_flux(T, hc, dir_grid, cos_weights)); }, ordering);
+      }
       double increment = 0.0;
-      for (int j = -hc; j <= hc; ++j) {
+      for (int j = -(hc - 1); j <= hc - 1; ++j) {
         if (std::fabs(T(j)) >= tiny) {
           const double q = std::fabs(cb(j) / T(j));
           if (q > increment) increment = q;
         }
       }
-      if (increment < 1.0e-5) break;
-      if (!(g <= max_order)) break;
+      for (OsView& v : views) {
+        if (!v.orders_on) continue;
+        double own = increment;
+        for (const int j : {-v.slot, v.slot}) {
+          if (std::fabs(T(j)) >= tiny) {
+            const double q = std::fabs(cb(j) / T(j));
+            if (q > own) own = q;
+          }
+        }
+        if (own < 1.0e-5 || !(g <= max_order)) {
+          for (int j = -hc; j <= hc; ++j) v.T(j) = T(slot_of(v, j));
+          v.orders_on = false;
+        }
+      }
     }
 
     // Fourier synthesis; angles and their cosines in 32 bits.
     const double w = s == 0 ? 1.0 : 2.0;
     const float fs = static_cast<float>(s);
-    for (int j = -hc; j <= hc; ++j) F(j) += w * T(j);
-    for (int k = 1; k <= n_az; ++k) {
-      const double cos_down = std::cos(fs * az_grid(k));
-      const double cos_up = std::cos(fs * (az_grid(k) + pi));
-      for (int j = -(hc - 1); j <= hc - 1; ++j) {
-        const double c = j <= 0 ? cos_down : cos_up;
-        rad_field(j, k) = static_cast<float>(rad_field(j, k) + w * T(j) * c);
+    bool more = false;
+    for (int n = 0; n < n_views; ++n) {
+      OsView& v = views[static_cast<std::size_t>(n)];
+      if (!v.terms_on) continue;
+      for (int j = -hc; j <= hc; ++j) v.F(j) += w * v.T(j);
+      if (field) {
+        FieldRef& rad_field = *field;
+        for (int k = 1; k <= n_az; ++k) {
+          const double cos_down = std::cos(fs * az_grid(k));
+          const double cos_up = std::cos(fs * (az_grid(k) + pi));
+          for (int j = -(hc - 1); j <= hc - 1; ++j) {
+            const double c = j <= 0 ? cos_down : cos_up;
+            rad_field(j, k) = static_cast<float>(rad_field(j, k) + w * v.T(j) * c);
+          }
+        }
+        if (s == 0) {
+          double flux = 0.0;
+          for (int j = 1; j <= hc - 1; ++j) {
+            flux += static_cast<double>(dir_grid(j)) * cos_weights(j) * v.T(-j);
+          }
+          rad_field(0, 1) = static_cast<float>(rad_field(0, 1) + flux);
+        }
+        const double cos_view = std::cos(fs * (rel_azimuth + pi));
+        rad_field(hc, 1) = static_cast<float>(rad_field(hc, 1) + w * v.T(hc) * cos_view);
+        rad_field(-hc, 1) = static_cast<float>(rad_field(-hc, 1) + w * v.G * cos_view);
+      } else {
+        for (int a = vs->first_azimuth[static_cast<std::size_t>(n)];
+             a < vs->first_azimuth[static_cast<std::size_t>(n) + 1]; ++a) {
+          const double cos_view = std::cos(fs * (vs->azimuth[static_cast<std::size_t>(a)] + pi));
+          float& i = vs->i[static_cast<std::size_t>(a)];
+          i = static_cast<float>(i + w * v.G * cos_view);
+        }
       }
-    }
-    if (s == 0) {
-      double flux = 0.0;
-      for (int j = 1; j <= hc - 1; ++j) {
-        flux += static_cast<double>(dir_grid(j)) * cos_weights(j) * T(-j);
-      }
-      rad_field(0, 1) = static_cast<float>(rad_field(0, 1) + flux);
-    }
-    const double cos_view = std::cos(fs * (rel_azimuth + pi));
-    rad_field(hc, 1) = static_cast<float>(rad_field(hc, 1) + w * T(hc) * cos_view);
-    rad_field(-hc, 1) = static_cast<float>(rad_field(-hc, 1) + w * G * cos_view);
 
-    double U = 0.0;
-    for (int j = -hc; j <= hc; ++j) {
-      if (std::fabs(F(j)) >= tiny) {
-        const double q = std::fabs(T(j) / F(j));
-        if (q > U) U = q;
+      double U = 0.0;
+      for (int j = -hc; j <= hc; ++j) {
+        if (std::fabs(v.F(j)) >= tiny) {
+          const double q = std::fabs(v.T(j) / v.F(j));
+          if (q > U) U = q;
+        }
       }
+      v.terms_on = U > 0.001 && s + 1 <= s_max;
+      more = more || v.terms_on;
     }
-    if (!(U > 0.001 && s + 1 <= s_max)) break;
+    if (!more) break;
   }
   return true;
+}
+
+}  // namespace
+
+bool os(int profile_flag, float tau_aer, float tau_ray, float ssa, float tau_aer_p, float tau_ray_p,
+        float sensor_height, float rel_azimuth, int n_layers, const SolverGrid& grid,
+        FieldRef rad_field, const ScatteringRecords& rec) {
+  check_solver_grid(grid, rad_field);
+  return os_core(profile_flag, tau_aer, tau_ray, ssa, tau_aer_p, tau_ray_p, sensor_height,
+                 rel_azimuth, n_layers, grid, &rad_field, nullptr, rec);
+}
+
+bool os(int profile_flag, float tau_aer, float tau_ray, float ssa, float tau_aer_p, float tau_ray_p,
+        float sensor_height, int n_layers, const SolverGrid& grid, ViewSynthesis& views,
+        const ScatteringRecords& rec) {
+  check_view_grid(grid, views);
+  return os_core(profile_flag, tau_aer, tau_ray, ssa, tau_aer_p, tau_ray_p, sensor_height, 0.0f,
+                 n_layers, grid, nullptr, &views, rec);
+}
+
+void check_view_grid(const SolverGrid& grid, const ViewSynthesis& views) {
+  const int hc = grid.half_count;
+  const int top = hc + views.count - 1;
+  const std::size_t n_az = views.azimuth.size();
+  bool ok = hc >= 1 && views.count >= 1 && grid.az_count >= 1 && grid.dir_grid.covers(-top, top) &&
+            grid.cos_weights.covers(-hc, hc) && grid.az_grid.covers(1, grid.az_count) &&
+            views.first_azimuth.size() == static_cast<std::size_t>(views.count) + 1 &&
+            views.i.size() == n_az && views.q.size() == n_az && views.u.size() == n_az &&
+            views.failure.size() == static_cast<std::size_t>(views.count);
+  for (int v = 0; ok && v < views.count; ++v) {
+    const int a = views.first_azimuth[static_cast<std::size_t>(v)];
+    const int b = views.first_azimuth[static_cast<std::size_t>(v) + 1];
+    ok = a >= 0 && a <= b && static_cast<std::size_t>(b) <= n_az;
+  }
+  if (!ok) throw std::invalid_argument("solver views do not match the grid");
 }
 
 }  // namespace dov

@@ -20,6 +20,12 @@ void kernel(int s, int half_count, GridRef dir_grid, const DoviPolar& dovi_polar
             const NumQuad& num_quad, DynOffsetArray<double>& P2, DynOffsetArray2<double>& P,
             DynOffsetArray2<double>& B);
 
+// The same with view directions beyond half_count (ViewSynthesis): P and
+// P2 for j = -top..top, B (0..half_count, -top..top).
+void kernel(int s, int half_count, int top, GridRef dir_grid, const DoviPolar& dovi_polar,
+            const NumQuad& num_quad, DynOffsetArray<double>& P2, DynOffsetArray2<double>& P,
+            DynOffsetArray2<double>& B);
+
 // os: fills rad_field (-half_count..half_count, 1..az_count):
 //   (-half_count, 1)  upward radiance at the sensor level, view direction, rel_azimuth;
 //   (half_count, 1)   upward radiance at the top of the atmosphere, same direction;
@@ -35,6 +41,18 @@ void kernel(int s, int half_count, GridRef dir_grid, const DoviPolar& dovi_polar
 bool os(int profile_flag, float tau_aer, float tau_ray, float ssa, float tau_aer_p, float tau_ray_p,
         float sensor_height, float rel_azimuth, int n_layers, const SolverGrid& grid,
         FieldRef rad_field, const ScatteringRecords& rec);
+
+// os for the views of `views` at once: into views.i the value each view and
+// relative azimuth would have in rad_field(-half_count, 1); a view whose own
+// call would throw SolverDivergence gets it in views.failure. Returns false
+// after the layering error, leaving views.i as it was.
+bool os(int profile_flag, float tau_aer, float tau_ray, float ssa, float tau_aer_p, float tau_ray_p,
+        float sensor_height, int n_layers, const SolverGrid& grid, ViewSynthesis& views,
+        const ScatteringRecords& rec);
+
+// Checks that the grid covers the slots of the views and that their output
+// arrays have their sizes; throws std::invalid_argument otherwise.
+void check_view_grid(const SolverGrid& grid, const ViewSynthesis& views);
 
 // Highest degree of the Legendre tables for n_quad phase angles.
 inline int legendre_top(int n_quad) { return n_quad - 3 > 2 ? n_quad - 3 : 2; }

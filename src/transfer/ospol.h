@@ -13,12 +13,15 @@ namespace dov {
 // The kernels of one Fourier term and the function tables behind them,
 // allocated once per ospol call.
 struct PolKernels {
-  PolKernels(int half_count, int n_quad);
-  DynOffsetArray<double> P2, R2, T2;  // degree-2 rows, -half_count..half_count
-  // (0..half_count, -half_count..half_count)
+  // With view directions beyond half_count (ViewSynthesis), the highest slot
+  // `top` (else half_count): the directions j run -top..top.
+  PolKernels(int half_count, int n_quad, int top = -1);
+  int top;
+  DynOffsetArray<double> P2, R2, T2;  // degree-2 rows, -top..top
+  // (0..half_count, -top..top)
   DynOffsetArray2<double> bp, gr, gt, arr, art, att;
   // Normalised associated Legendre functions P and the two generalized
-  // spherical function combinations R, T: (-half_count..half_count, -1..top).
+  // spherical function combinations R, T: (-top..top, -1..legendre_top).
   DynOffsetArray2<double> P, R, T;
 };
 
@@ -42,5 +45,13 @@ bool ospol(int profile_flag, float tau_aer, float tau_ray, float ssa, float tau_
            float tau_ray_p, float sensor_height, float rel_azimuth, int n_layers,
            const SolverGrid& grid, FieldRef rad_field, FieldRef rad_field_q, FieldRef rad_field_u,
            const ScatteringRecords& rec);
+
+// ospol for the views of `views` at once (ViewSynthesis): into views.i, q and
+// u the values each view and relative azimuth would have in rad_field(
+// -half_count, 1) and its Q and U fields; divergences into views.failure.
+// Returns false after the layering error, leaving the values as they were.
+bool ospol(int profile_flag, float tau_aer, float tau_ray, float ssa, float tau_aer_p,
+           float tau_ray_p, float sensor_height, int n_layers, const SolverGrid& grid,
+           ViewSynthesis& views, const ScatteringRecords& rec);
 
 }  // namespace dov

@@ -42,9 +42,11 @@ enum LaneKernel {
 // to width() (a multiple of 4).
 class LaneKernels {
  public:
-  explicit LaneKernels(int half_count)
+  // The lanes run j = 1..top: half_count, or beyond it with view
+  // directions of their own (ViewSynthesis).
+  explicit LaneKernels(int half_count, int top = -1)
       : hc_(half_count),
-        width_((half_count + 3) / 4 * 4),
+        width_(((top < half_count ? half_count : top) + 3) / 4 * 4),
         v_(static_cast<std::size_t>(n_lane_kernels * half_count * width_)) {
     if (half_count > max_half_count) throw std::invalid_argument("ospol: too many directions");
   }

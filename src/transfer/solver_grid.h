@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstddef>
+#include <exception>
 #include <stdexcept>
+#include <vector>
 
 #include "transfer/aeroprof.h"
 #include "transfer/dovi_polar.h"
@@ -80,6 +82,39 @@ struct SolverGrid {
   GridRef dir_grid;
   GridRef cos_weights;
   GridRef az_grid;
+};
+
+// Several view directions served by one solver call. View v (0..count-1)
+// sits in the grid's slots +-(half_count + v): the grid's dir_grid covers
+// -(half_count + count - 1)..half_count + count - 1 and its cos_weights
+// -half_count..half_count (a view direction carries no weight, so no view
+// enters the field of another direction). The orders of scattering and the
+// Fourier terms stop, for each view, where a call with that view alone in
+// slot half_count stops them, and each view receives the values of its own
+// stopping points: the value of (v, a), a relative azimuth of view v, is the
+// one such a call with that azimuth leaves in rad_field(-half_count, 1) (and
+// the Q and U fields of the polarized solver), bit for bit.
+struct ViewSynthesis {
+  int count = 0;
+  // The relative azimuths (radians) of view v are azimuth[first_azimuth[v]
+  // .. first_azimuth[v + 1] - 1]; first_azimuth has count + 1 entries.
+  std::vector<int> first_azimuth;
+  std::vector<float> azimuth;
+  // By azimuth entry: the sensor-level values (I; Q and U from the polarized
+  // solver). Set to 0 by a call whose layering succeeds, left as they were by
+  // one that fails on it (as a single call leaves its fields).
+  std::vector<float> i, q, u;
+  // By view: the divergence a call with that view alone would have thrown
+  // (its values are then meaningless), else null.
+  std::vector<std::exception_ptr> failure;
+
+  void resize_outputs() {
+    const std::size_t n = azimuth.size();
+    i.assign(n, 0.0f);
+    q.assign(n, 0.0f);
+    u.assign(n, 0.0f);
+    failure.assign(static_cast<std::size_t>(count), nullptr);
+  }
 };
 
 // Numerical choices of the solvers besides their grid and layer count; the
