@@ -29,4 +29,12 @@ bool iso(int profile_flag, float tau_aer, float tau_ray, float ssa, float tau_ae
          float tau_ray_p, float sensor_height, int n_layers, int half_count, GridRef dir_grid,
          GridRef cos_weights, IsoSums& x, const ScatteringRecords& rec);
 
+// iso for the views of `views` at once (ViewSynthesis, dir_grid covering
+// their slots): adds to views.i, at each azimuth entry of a view, what a call
+// with that view alone in slot half_count adds to x(-1); divergences into
+// views.failure. Returns false after the layering error, views.i unchanged.
+bool iso(int profile_flag, float tau_aer, float tau_ray, float ssa, float tau_aer_p,
+         float tau_ray_p, float sensor_height, int n_layers, int half_count, GridRef dir_grid,
+         GridRef cos_weights, ViewSynthesis& views, const ScatteringRecords& rec);
+
 }  // namespace dov
