@@ -117,12 +117,12 @@ PolKernels::PolKernels(int hc, int n_quad, int top_slot)
       P2(-top, top),
       R2(-top, top),
       T2(-top, top),
-      bp(0, hc, -top, top),
-      gr(0, hc, -top, top),
-      gt(0, hc, -top, top),
-      arr(0, hc, -top, top),
-      art(0, hc, -top, top),
-      att(0, hc, -top, top),
+      bp(0, top, -top, top),
+      gr(0, top, -top, top),
+      gt(0, top, -top, top),
+      arr(0, top, -top, top),
+      art(0, top, -top, top),
+      att(0, top, -top, top),
       P(-top, top, -1, legendre_top(n_quad)),
       R(-top, top, -1, legendre_top(n_quad)),
       T(-top, top, -1, legendre_top(n_quad)) {}
@@ -222,7 +222,9 @@ void kernelpol(int s, int half_count, GridRef dir_grid, const DoviPolar& dovi_po
   const int n_dir = 2 * top_slot + 1;
   const int stride = static_cast<int>(&P(-top_slot, 1) - &P(-top_slot, 0));
   std::vector<double> sums(static_cast<std::size_t>(6 * n_dir));
-  for (int k = 0; k <= hc; ++k) {
+  // Rows k of every direction: the columns of the asymmetric kernels at a
+  // view direction are read by the source of that direction.
+  for (int k = 0; k <= top_slot; ++k) {
     kernel_sums(n_dir, stride, &P(-top_slot, 0), &R(-top_slot, 0), &T(-top_slot, 0), &P(k, 0),
                 &R(k, 0), &T(k, 0), &dovi_polar.coef_beta(0), &dovi_polar.coef_gamma(0),
                 &dovi_polar.coef_alpha(0), &dovi_polar.coef_zeta(0), s, l_last, sums.data());
@@ -304,8 +306,8 @@ bool ospol_core(int profile_flag, float tau_aer, float tau_ray, float ssa, float
   std::vector<double> w_l(static_cast<std::size_t>(hc)), i_p(w_l), i_m(w_l), q_p(w_l), q_m(w_l),
       u_p(w_l), u_m(w_l);
   for (int l = 1; l <= hc; ++l) w_l[static_cast<std::size_t>(l - 1)] = cos_weights(l);
-  DynOffsetArray2<double> m_II(0, hc, -top, top), m_QI(0, hc, -top, top), m_UI(0, hc, -top, top),
-      m_QQ(0, hc, -top, top), m_QU(0, hc, -top, top), m_UU(0, hc, -top, top);
+  DynOffsetArray2<double> m_II(0, top, -top, top), m_QI(0, top, -top, top), m_UI(0, top, -top, top),
+      m_QQ(0, top, -top, top), m_QU(0, top, -top, top), m_UU(0, top, -top, top);
   const DynOffsetArray2<double> trans = layer_transmissions(bnd, nl, top, dir_grid);
 
   // Molecular phase matrix.
@@ -380,7 +382,7 @@ bool ospol_core(int profile_flag, float tau_aer, float tau_ray, float ssa, float
     const bool molecular = s <= 2;
     const double dlt = s == 0 ? 1.0 : 0.0;
     for (int j = -top; j <= top; ++j) {
-      for (int a = 0; a <= hc; ++a) {
+      for (int a = 0; a <= top; ++a) {
         if (molecular) {
           m_II(a, j) = h * kp.P2(a) * kp.P2(j) + dlt;
           m_QI(a, j) = g_mol * kp.P2(a) * kp.R2(j);

@@ -18,7 +18,7 @@ struct PolKernels {
   PolKernels(int half_count, int n_quad, int top = -1);
   int top;
   DynOffsetArray<double> P2, R2, T2;  // degree-2 rows, -top..top
-  // (0..half_count, -top..top)
+  // (0..top, -top..top)
   DynOffsetArray2<double> bp, gr, gt, arr, art, att;
   // Normalised associated Legendre functions P and the two generalized
   // spherical function combinations R, T: (-top..top, -1..legendre_top).
