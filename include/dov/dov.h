@@ -309,6 +309,9 @@ Result simulate(std::string_view deck, const Options& options = {});
 struct BatchStats {
   int functions_solved = 0, functions_reused = 0;
   int skies_solved = 0, skies_reused = 0;
+  // Solves of a group of scenes that differ in their view direction or
+  // relative azimuth, and the functions of scenes taken from them.
+  int groups_solved = 0, functions_from_groups = 0;
 };
 
 // Runs the scene of every deck, in order, as `simulate` runs it, and returns

@@ -1,4 +1,5 @@
 // The library entry: one deck text in, one structured result out.
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -60,13 +61,47 @@ Result simulate_bounded(std::string_view deck, const Options& options, const Wor
   return run_deck(deck, options, bounds, nullptr);
 }
 
+namespace {
+
+// The inputs of the scattering solution of a deck's run, as its solve would
+// take them; false for a run that ends before its solve.
+bool probe_inputs(std::string_view deck, const Options& options, SolutionInputs& inputs) {
+  SolutionCache prober;
+  prober.probe = &inputs;
+  try {
+    run_deck(deck, options, WorkBounds{}, &prober);
+  } catch (const SolutionCache::ProbeStop&) {
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 std::vector<Result> simulate_batch(std::span<const std::string_view> decks, const Options& options,
                                    BatchStats* stats) {
   SolutionCache cache;
+  // The groups of scenes that share a solution but for their views, and the
+  // last scene of each: a group's solution is let go after it.
+  std::vector<std::vector<int>> releases(decks.size());
+  if (decks.size() > 1) {
+    const auto inputs = std::make_unique<SolutionInputs>();
+    std::vector<int> last;
+    for (std::size_t i = 0; i < decks.size(); ++i) {
+      if (!probe_inputs(decks[i], options, *inputs)) continue;
+      const int g = cache.plan_view(*inputs);
+      if (g >= static_cast<int>(last.size())) last.resize(static_cast<std::size_t>(g) + 1, -1);
+      last[static_cast<std::size_t>(g)] = static_cast<int>(i);
+    }
+    for (std::size_t g = 0; g < last.size(); ++g) {
+      if (last[g] >= 0) releases[static_cast<std::size_t>(last[g])].push_back(static_cast<int>(g));
+    }
+  }
   std::vector<Result> results;
   results.reserve(decks.size());
-  for (const std::string_view deck : decks) {
-    results.push_back(run_deck(deck, options, WorkBounds{}, &cache));
+  for (std::size_t i = 0; i < decks.size(); ++i) {
+    results.push_back(run_deck(decks[i], options, WorkBounds{}, &cache));
+    for (const int g : releases[i]) cache.release_group(g);
   }
   if (stats) *stats = cache.stats();
   return results;

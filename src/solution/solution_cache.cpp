@@ -7,6 +7,10 @@ namespace dov {
 
 int SolutionCache::functions(const SolutionInputs& in, int threads, ScatteringSolution& solution,
                              SolveTrace& trace) {
+  if (probe) {
+    *probe = in;
+    throw ProbeStop{};
+  }
   const std::uint64_t h = hash_of(in);
   const auto [first, last] = by_hash_.equal_range(h);
   for (auto it = first; it != last; ++it) {
@@ -18,8 +22,30 @@ int SolutionCache::functions(const SolutionInputs& in, int threads, ScatteringSo
       return it->second;
     }
   }
-  ++stats_.functions_solved;
-  solution = atmospheric_functions_of_band(in, threads, trace);
+  bool from_group = false;
+  if (!groups_.empty()) {
+    take_group_key(in, *key_work_);
+    const int g = find_group(*key_work_, hash_of(*key_work_));
+    // A group of one view and azimuth gains nothing over the scene's own
+    // solve (which may run on several threads).
+    if (g >= 0 && !groups_[static_cast<std::size_t>(g)].released &&
+        groups_[static_cast<std::size_t>(g)].views.azimuth.size() > 1) {
+      Group& group = groups_[static_cast<std::size_t>(g)];
+      if (!group.solution) {
+        ++stats_.groups_solved;
+        group.solution = solve_group(*group.key, group.views);
+      }
+      from_group = functions_from_group(*group.solution, in, solution);
+    }
+  }
+  if (from_group) {
+    ++stats_.functions_from_groups;
+    trace = SolveTrace{};
+    trace.ier.error_flag = in.scalars.entry_error_flag;
+  } else {
+    ++stats_.functions_solved;
+    solution = atmospheric_functions_of_band(in, threads, trace);
+  }
   if (entries_.size() >= max_entries_) {
     // The oldest left out.
     const int oldest = order_.front();
@@ -43,6 +69,57 @@ int SolutionCache::functions(const SolutionInputs& in, int threads, ScatteringSo
   order_.push_back(id);
   by_hash_.emplace(h, id);
   return id;
+}
+
+int SolutionCache::find_group(const SolutionInputs& key, std::uint64_t hash) const {
+  const auto [first, last] = groups_by_hash_.equal_range(hash);
+  for (auto it = first; it != last; ++it) {
+    if (*groups_[static_cast<std::size_t>(it->second)].key == key) return it->second;
+  }
+  return -1;
+}
+
+int SolutionCache::plan_view(const SolutionInputs& in) {
+  take_group_key(in, *key_work_);
+  const std::uint64_t h = hash_of(*key_work_);
+  int g = find_group(*key_work_, h);
+  if (g < 0) {
+    g = static_cast<int>(groups_.size());
+    Group group;
+    group.hash = h;
+    group.key = std::make_unique<SolutionInputs>(*key_work_);
+    group.views.first_azimuth.push_back(0);
+    groups_.push_back(std::move(group));
+    groups_by_hash_.emplace(h, g);
+  }
+  ViewSet& v = groups_[static_cast<std::size_t>(g)].views;
+  const float mu = in.scalars.mu_v, az = in.scalars.rel_azimuth;
+  auto same = [](float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+  int view = -1;
+  for (int k = 0; k < v.count(); ++k) {
+    if (same(v.mu_v[static_cast<std::size_t>(k)], mu)) view = k;
+  }
+  if (view < 0) {
+    v.mu_v.push_back(mu);
+    v.first_azimuth.push_back(v.first_azimuth.back());
+    view = v.count() - 1;
+  }
+  const int from = v.first_azimuth[static_cast<std::size_t>(view)];
+  const int to = v.first_azimuth[static_cast<std::size_t>(view) + 1];
+  for (int a = from; a < to; ++a) {
+    if (same(v.azimuth[static_cast<std::size_t>(a)], az)) return g;
+  }
+  v.azimuth.insert(v.azimuth.begin() + to, az);
+  for (std::size_t k = static_cast<std::size_t>(view) + 1; k < v.first_azimuth.size(); ++k) {
+    ++v.first_azimuth[k];
+  }
+  return g;
+}
+
+void SolutionCache::release_group(int group) {
+  Group& g = groups_.at(static_cast<std::size_t>(group));
+  g.released = true;
+  g.solution.reset();
 }
 
 void SolutionCache::ground_sky(int entry, float wl_eq, const SolutionInputs& in,

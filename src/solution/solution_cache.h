@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dov/dov.h"
+#include "solution/group_solution.h"
 #include "solution/scattering_solution.h"
 #include "solution/solution_inputs.h"
 
@@ -44,7 +45,35 @@ class SolutionCache {
 
   const BatchStats& stats() const { return stats_; }
 
+  // The groups of a batch (GroupSolution), planned before its scenes run:
+  // a scene whose inputs are those of a planned group (take_group_key) with
+  // one of its views and azimuths takes its functions from the group's one
+  // solve, made when the first of its scenes needs it. plan_view adds the
+  // view and azimuth of a scene to its group (made on first use) and
+  // returns the group's number.
+  int plan_view(const SolutionInputs& in);
+  // The group is no longer needed: its solution is let go.
+  void release_group(int group);
+
+  // While probing, functions() copies its inputs here and throws
+  // ProbeStop instead of solving: the run ends where its solve would start.
+  struct ProbeStop {};
+  SolutionInputs* probe = nullptr;
+
  private:
+  struct Group {
+    std::uint64_t hash = 0;
+    std::unique_ptr<SolutionInputs> key;
+    ViewSet views;
+    std::unique_ptr<GroupSolution> solution;  // once solved
+    bool released = false;
+  };
+  // The group whose key `key` is, or -1.
+  int find_group(const SolutionInputs& key, std::uint64_t hash) const;
+  std::vector<Group> groups_;
+  std::unordered_multimap<std::uint64_t, int> groups_by_hash_;
+  std::unique_ptr<SolutionInputs> key_work_ = std::make_unique<SolutionInputs>();
+
   struct Solved {
     float wl_eq = 0;  // a sky's: the equivalent wavelength of its depths
     SolutionInputs inputs;

@@ -66,6 +66,71 @@ void atmref_part(AtmRefPart part, int profile_flag, const AtmRefDepths& d, float
   }
 }
 
+void atmref_part_views(AtmRefPart part, int profile_flag, const AtmRefDepths& d,
+                       float sensor_height, float mu_s, const ViewSet& views, int n_layers,
+                       const SolverGridSlots& grid, int pol_mode, ViewSynthesis& work,
+                       const ScatteringRecords& rec, std::vector<AtmRefResult>& out) {
+  grid.set_view_slots(-mu_s, views);
+  const SolverGrid sg = grid.solver();
+  const std::size_t n = out.size();
+  auto run_ospol = [&](float ta, float tr, float ssa, float ta_p, float tr_p) {
+    ospol(profile_flag, ta, tr, ssa, ta_p, tr_p, sensor_height, n_layers, sg, work, rec);
+  };
+  auto run_os = [&](float ta, float tr, float ssa, float ta_p, float tr_p) {
+    os(profile_flag, ta, tr, ssa, ta_p, tr_p, sensor_height, n_layers, sg, work, rec);
+  };
+  auto I = [&](std::size_t a) { return work.i[a] / mu_s; };
+  auto Q = [&](std::size_t a) { return work.q[a] / mu_s; };
+  auto U = [&](std::size_t a) { return work.u[a] / mu_s; };
+  switch (part) {
+    case AtmRefPart::molecules:  // always with the polarized solver
+      run_ospol(0.0f, d.tau_ray, d.ssa, 0.0f, d.tau_ray_p);
+      for (std::size_t a = 0; a < n; ++a) {
+        AtmRefResult& o = out[a];
+        o.rho_ray = I(a);
+        if (pol_mode == 1) {
+          o.q_ray = o.q_mix = Q(a);
+          o.u_ray = o.u_mix = U(a);
+        } else {
+          o.rho_mix = o.rho_ray;
+          if (pol_mode != 0) {
+            o.q_ray = o.q_mix = Q(a);
+            o.u_ray = o.u_mix = U(a);
+          }
+        }
+      }
+      break;
+    case AtmRefPart::aerosol:
+      if (pol_mode != 1) {
+        run_os(d.tau_aer_s, 0.0f, d.ssa_s, d.tau_aer_p_s, 0.0f);
+        for (std::size_t a = 0; a < n; ++a) out[a].rho_aer = I(a);
+      }
+      if (pol_mode != 0) {
+        run_ospol(d.tau_aer, 0.0f, d.ssa, d.tau_aer_p, 0.0f);
+        for (std::size_t a = 0; a < n; ++a) {
+          out[a].q_aer = Q(a);
+          out[a].u_aer = U(a);
+          if (pol_mode == 1) out[a].rho_aer = I(a);
+        }
+      }
+      break;
+    case AtmRefPart::mixed:
+      if (pol_mode != 1) {
+        run_os(d.tau_aer_s, d.tau_ray, d.ssa_s, d.tau_aer_p_s, d.tau_ray_p);
+        for (std::size_t a = 0; a < n; ++a) out[a].rho_mix = I(a);
+      }
+      if (pol_mode != 0) {
+        run_ospol(d.tau_aer, d.tau_ray, d.ssa, d.tau_aer_p, d.tau_ray_p);
+        for (std::size_t a = 0; a < n; ++a) {
+          out[a].q_mix = Q(a);
+          out[a].u_mix = U(a);
+          if (pol_mode == 1) out[a].rho_mix = I(a);
+        }
+      }
+      break;
+  }
+}
+
 void atmref_without_aerosol(AtmRefResult& out) {
   out.rho_mix = out.rho_ray;
   out.q_mix = out.q_ray;
@@ -117,6 +182,25 @@ AtmRefResult atmref(int aer_model, int profile_flag, const AtmRefDepths& d, floa
   part(AtmRefPart::aerosol);
   part(AtmRefPart::mixed);
   return out;
+}
+
+void atmref_views(int aer_model, int profile_flag, const AtmRefDepths& d, float sensor_height,
+                  float mu_s, const ViewSet& views, int n_layers, const SolverGridSlots& grid,
+                  int pol_mode, ViewSynthesis& work, const ScatteringRecords& rec,
+                  std::vector<AtmRefResult>& out) {
+  out.assign(views.azimuth.size(), AtmRefResult{});
+  if (sensor_height <= 0.0f) return;  // no path between the ground and the sensor
+  auto part = [&](AtmRefPart p) {
+    atmref_part_views(p, profile_flag, d, sensor_height, mu_s, views, n_layers, grid, pol_mode,
+                      work, rec, out);
+  };
+  part(AtmRefPart::molecules);
+  if (aer_model == 0) {
+    for (AtmRefResult& o : out) atmref_without_aerosol(o);
+    return;
+  }
+  part(AtmRefPart::aerosol);
+  part(AtmRefPart::mixed);
 }
 
 }  // namespace dov

@@ -3,6 +3,8 @@
 // solvers.
 #pragma once
 
+#include <vector>
+
 #include "transfer/grid_slots.h"
 #include "transfer/solver_grid.h"
 
@@ -55,5 +57,16 @@ void atmref_part(AtmRefPart part, int profile_flag, const AtmRefDepths& d, float
 // as atmref itself combines them (a sensor above the ground).
 AtmRefResult atmref_merge(int aer_model, int pol_mode, const AtmRefResult& molecules,
                           const AtmRefResult& aerosol, const AtmRefResult& mixed);
+
+// atmref for the views of a solve at once (ViewSet; the grid's dir_grid
+// covering their slots): into out, by azimuth entry, what atmref with that
+// view and relative azimuth gives; a view whose own solver calls would have
+// diverged gets the divergence in work.failure (its values meaningless).
+// `work` (views.synthesis()) is carried from one call to the next as atmref's
+// rad_field is.
+void atmref_views(int aer_model, int profile_flag, const AtmRefDepths& d, float sensor_height,
+                  float mu_s, const ViewSet& views, int n_layers, const SolverGridSlots& grid,
+                  int pol_mode, ViewSynthesis& work, const ScatteringRecords& rec,
+                  std::vector<AtmRefResult>& out);
 
 }  // namespace dov

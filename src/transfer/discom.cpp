@@ -389,4 +389,60 @@ WlFlags discom(const DiscomInputs& in, int n_layers, const SolverGridSlots& grid
   return needed;
 }
 
+WlFlags discom_views(const DiscomInputs& in, int n_layers, const SolverGridSlots& grid,
+                     const DiscomRecords& rec, const WlFlags& needed, const ViewSet& views,
+                     DoviDisc& disc, std::vector<ViewFunctions>& out,
+                     std::vector<std::exception_ptr>& failure) {
+  const ScatteringRecords solver_rec{rec.dovi_polar, rec.dovi_del, rec.multorder, rec.num_quad,
+                                     rec.aeroprof,   rec.dovi_ier, rec.report,    in.numerics};
+  disc.first_l = first_needed(needed);
+  out.assign(views.azimuth.size(), ViewFunctions{});
+  failure.assign(static_cast<std::size_t>(views.count()), nullptr);
+  // The work values are carried from one solver call to the next, as the
+  // serial run carries its intensity field.
+  ViewSynthesis work = views.synthesis();
+  ViewSynthesis iso_work = views.one_entry_each();
+  std::vector<AtmRefResult> atm;
+  std::vector<ScatraResult> up;
+  auto take_failures = [&](ViewSynthesis& w) {
+    for (std::size_t v = 0; v < failure.size(); ++v) {
+      if (!failure[v]) failure[v] = w.failure[v];
+      w.failure[v] = nullptr;
+    }
+  };
+  for (int l = first_wl_uv; l <= 20; ++l) {
+    if (!needed(l)) continue;
+    const WavelengthDepths w = prepare_wavelength(l, in, rec, disc, rec.dovi_polar, rec.aeroprof);
+    store_depths(l, w, disc);
+    atmref_views(in.aer_model, in.aer_profile_flag, w.d, in.sensor_height, in.mu_s, views, n_layers,
+                 grid, in.pol_mode, work, solver_rec, atm);
+    take_failures(work);
+    const ScatraResult t = scatra_views(in.aer_profile_flag, w.d.tau_aer_s, w.d.tau_aer_p_s,
+                                        w.tau_ray, w.tau_ray_p, w.d.ssa_s, in.sensor_height,
+                                        n_layers, grid, in.mu_s, views, iso_work, solver_rec, up);
+    take_failures(iso_work);
+    store_scatra(l, t, disc);
+    for (std::size_t a = 0; a < out.size(); ++a) {
+      ViewFunctions& f = out[a];
+      const AtmRefResult& r = atm[a];
+      f.rho_atm(1, l) = r.rho_ray;
+      f.rho_atm(2, l) = r.rho_mix;
+      f.rho_atm(3, l) = r.rho_aer;
+      f.rho_atm_q(1, l) = r.q_ray;
+      f.rho_atm_q(2, l) = r.q_mix;
+      f.rho_atm_q(3, l) = r.q_aer;
+      f.rho_atm_u(1, l) = r.u_ray;
+      f.rho_atm_u(2, l) = r.u_mix;
+      f.rho_atm_u(3, l) = r.u_aer;
+      const ScatraResult& u = up[static_cast<std::size_t>(views.view_of(static_cast<int>(a)))];
+      const Transmittances* by_component[4] = {nullptr, &u.ray, &u.mix, &u.aer};
+      for (int c = 1; c <= 3; ++c) {
+        f.tdir_up(c, l) = by_component[c]->t_ud;
+        f.tdif_up(c, l) = by_component[c]->t_uf;
+      }
+    }
+  }
+  return needed;
+}
+
 }  // namespace dov

@@ -3,6 +3,9 @@
 // albedos of the molecular, mixed and aerosol atmospheres, into dovi_disc.
 #pragma once
 
+#include <exception>
+#include <vector>
+
 #include "aerosol/aer_records.h"
 #include "atmosphere/atm_records.h"
 #include "spectra/ffu.h"
@@ -91,5 +94,24 @@ WlFlags discom(const DiscomInputs& in, int n_layers, const SolverGridSlots& grid
 // enters the functions only through the discrete wavelengths it needs.
 WlFlags discom(const DiscomInputs& in, int n_layers, const SolverGridSlots& grid,
                const DiscomRecords& rec, const WlFlags& needed, DoviDisc& dovi_disc);
+
+// The functions of one view and relative azimuth that depend on them: the
+// path reflectances and the upward transmittances, by component and
+// wavelength as in DoviDisc.
+struct ViewFunctions {
+  OffsetArray2<float, 1, 3, first_wl_uv, 20> rho_atm, rho_atm_q, rho_atm_u, tdir_up, tdif_up;
+};
+
+// discom for the views of a solve at once, on one thread (ViewSet; the
+// grid's dir_grid covering their slots; in.mu_v and in.rel_azimuth are not
+// read): the functions that do not depend on the view into dovi_disc (its
+// view-dependent entries left as they were), those of each azimuth entry of
+// the views into out, each exactly what discom with that view and azimuth
+// alone gives; a view whose own run would have diverged gets the divergence
+// in failure (its functions meaningless). Other exceptions end it.
+WlFlags discom_views(const DiscomInputs& in, int n_layers, const SolverGridSlots& grid,
+                     const DiscomRecords& rec, const WlFlags& needed, const ViewSet& views,
+                     DoviDisc& dovi_disc, std::vector<ViewFunctions>& out,
+                     std::vector<std::exception_ptr>& failure);
 
 }  // namespace dov

@@ -48,6 +48,16 @@ struct SolverGridSlots {
     dir_grid(-half_count) = -view;
     dir_grid(half_count) = view;
   }
+  // dir_grid(0) = sun, dir_grid(+-(half_count + v)) = +-views.mu_v[v]: the
+  // slots of a solve for several views (dir_grid covering them).
+  void set_view_slots(float sun, const ViewSet& views) const {
+    dir_grid(0) = sun;
+    for (int v = 0; v < views.count(); ++v) {
+      const float mu = views.mu_v[static_cast<std::size_t>(v)];
+      dir_grid(-(half_count + v)) = -mu;
+      dir_grid(half_count + v) = mu;
+    }
+  }
 };
 
 }  // namespace dov

@@ -98,8 +98,8 @@ float total_over_direct(const WlBracket& b, float t, float direct, float dif1, f
 
 AerosolOptics aerosol_optics(const DoviDisc& disc, const DoviAer& aer, int l) {
   if (l >= 1) {
-    return {aer.aer_ext(l), aer.aer_ext(l) * aer.aer_ssa(l), aer.aer_phase_i(l),
-            aer.aer_phase_q(l), aer.aer_phase_u(l)};
+    return {aer.aer_ext(l), aer.aer_ext(l) * aer.aer_ssa(l), aer.aer_phase_i(l), aer.aer_phase_q(l),
+            aer.aer_phase_u(l)};
   }
   const WlBracket b(disc.wl_disc(1), disc.wl_disc(2), wl_of(disc, l));
   return {b.power(aer.aer_ext(1), aer.aer_ext(2)),
@@ -119,9 +119,7 @@ InterpResult interp(int aer_model, int sensor_code, float wl, float aod550, floa
   const bool above_ground = sensor_code != 0;
   using DiscField = OffsetArray2<float, 1, 3, first_wl_uv, 20>;
   // Component c of a dovi_disc field at the bracket.
-  auto pw = [&](const DiscField& f, int c) {
-    return b.power(f(c, k1), f(c, k2));
-  };
+  auto pw = [&](const DiscField& f, int c) { return b.power(f(c, k1), f(c, k2)); };
 
   InterpResult r{};
   r.t_down_aer = 1.0f;
@@ -171,8 +169,9 @@ InterpResult interp(int aer_model, int sensor_code, float wl, float aod550, floa
   }
 
   // Total transmittances; the mixed ones through their ratio to the molecular.
-  auto total = [&](const DiscField& dir, const DiscField& dif, int c,
-                   int k) { return dir(c, k) + dif(c, k); };
+  auto total = [&](const DiscField& dir, const DiscField& dif, int c, int k) {
+    return dir(c, k) + dif(c, k);
+  };
   const float td_ray1 = total(disc.tdir_down, disc.tdif_down, 1, k1);
   const float td_ray2 = total(disc.tdir_down, disc.tdif_down, 1, k2);
   r.t_down_ray = b.power(td_ray1, td_ray2);

@@ -2,6 +2,8 @@
 // the spherical albedo, for the molecular, aerosol and mixed atmospheres.
 #pragma once
 
+#include <vector>
+
 #include "transfer/grid_slots.h"
 #include "transfer/solver_grid.h"
 
@@ -47,5 +49,16 @@ ScatraResult scatra(int profile_flag, float tau_aer, float tau_aer_p, float tau_
                     float tau_ray_p, float ssa, float sensor_height, int n_layers,
                     const SolverGridSlots& grid, float mu_s, float mu_v,
                     const ScatteringRecords& rec);
+
+// scatra for the views of a solve at once (ViewSet; the grid's dir_grid
+// covering their slots, `work` = views.one_entry_each()): the functions that
+// do not depend on the view are returned (their upward members meaningless),
+// those of view v, t_ud and t_uf of each component, into up[v]; a view whose
+// own iso calls would have diverged gets the divergence in work.failure.
+ScatraResult scatra_views(int profile_flag, float tau_aer, float tau_aer_p, float tau_ray,
+                          float tau_ray_p, float ssa, float sensor_height, int n_layers,
+                          const SolverGridSlots& grid, float mu_s, const ViewSet& views,
+                          ViewSynthesis& work, const ScatteringRecords& rec,
+                          std::vector<ScatraResult>& up);
 
 }  // namespace dov

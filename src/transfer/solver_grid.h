@@ -117,6 +117,40 @@ struct ViewSynthesis {
   }
 };
 
+// The view directions of a solve for several scenes: distinct view cosines,
+// each with its relative azimuths (radians): those of view v are
+// azimuth[first_azimuth[v] .. first_azimuth[v + 1] - 1].
+struct ViewSet {
+  std::vector<float> mu_v;
+  std::vector<int> first_azimuth;
+  std::vector<float> azimuth;
+  int count() const { return static_cast<int>(mu_v.size()); }
+  // A synthesis of these views and azimuths, its outputs sized.
+  ViewSynthesis synthesis() const {
+    ViewSynthesis s;
+    s.count = count();
+    s.first_azimuth = first_azimuth;
+    s.azimuth = azimuth;
+    s.resize_outputs();
+    return s;
+  }
+  // A synthesis of these views with one entry each (for iso).
+  ViewSynthesis one_entry_each() const {
+    ViewSynthesis s;
+    s.count = count();
+    for (int v = 0; v <= count(); ++v) s.first_azimuth.push_back(v);
+    s.azimuth.assign(mu_v.size(), 0.0f);
+    s.resize_outputs();
+    return s;
+  }
+  // The view of azimuth entry a.
+  int view_of(int a) const {
+    int v = 0;
+    while (first_azimuth[static_cast<std::size_t>(v) + 1] <= a) ++v;
+    return v;
+  }
+};
+
 // Numerical choices of the solvers besides their grid and layer count; the
 // defaults are those of a standard run.
 struct SolverNumerics {

@@ -78,6 +78,8 @@ class Report {
 
   // The messages written so far, in order.
   const std::vector<std::string>& messages() const { return messages_; }
+  // Whether a report without a stream holds no line.
+  bool holds_nothing() const { return held_.empty() && messages_.empty(); }
 
   // Frequent framed lines.
   void framed_empty() { line().text("*").tab(79).text("*"); }

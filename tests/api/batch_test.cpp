@@ -20,7 +20,9 @@ struct Scene {
   const char* name;
   Deck deck;
   // Scenes of one group share the atmospheric functions of their band; 0: a
-  // scene that fails before its solve.
+  // scene that fails before its solve; -1: a scene of group 1 in another
+  // view direction or relative azimuth, whose functions come from the solve
+  // of all of group 1's views.
   int group;
   bool input_error = false;
 };
@@ -61,6 +63,13 @@ std::vector<Scene> scenes() {
       {"standard, darker ground", with(standard(), &D::ground, "0\n0\n0\n0.05\n"), 1},
       {"standard, corrected", with(standard(), &D::correction, "0\n-0.1\n"), 1},
       {"standard, another sun", with(standard(), &D::geometry, "0\n50 100 10 250 7 23\n"), 2},
+      // The views of one group: one solve serves them all.
+      {"standard, another view", with(standard(), &D::geometry, "0\n40 100 35 250 7 23\n"), -1},
+      {"standard, another azimuth", with(standard(), &D::geometry, "0\n40 100 10 170 7 23\n"), -1},
+      {"standard, another view and azimuth, other gases",
+       with(with(standard(), &D::geometry, "0\n40 100 55 10 7 23\n"), &D::atmosphere,
+            "8\n1.0 0.25\n"),
+       -1},
       {"standard, hazier", with(standard(), &D::amount, "10\n"), 3},
       {"standard, another band", with(standard(), &D::band, "28\n"), 4},
       {"standard, a band with the same discrete wavelengths",
@@ -93,18 +102,24 @@ TEST(Batch, EverySceneIsItsOwnRunAndEachSolutionIsSolvedOnce) {
   const std::vector<Result> batch = simulate_batch(decks, Options{}, &stats);
   ASSERT_EQ(batch.size(), cases.size());
   std::set<int> groups;
-  int sky_scenes = 0;
+  int sky_scenes = 0, from_views = 0;
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const Result alone = simulate(decks[i]);
     EXPECT_EQ(to_json(batch[i]), to_json(alone)) << cases[i].name;
     EXPECT_EQ(batch[i].report, alone.report) << cases[i].name;
     EXPECT_EQ(alone.status, cases[i].input_error ? Status::input_error : Status::completed)
         << cases[i].name << ": " << alone.message;
-    if (cases[i].group != 0) groups.insert(cases[i].group);
+    if (cases[i].group > 0) groups.insert(cases[i].group);
+    if (cases[i].group < 0) ++from_views;
     if (alone.status == Status::completed && alone.conditions->ground.brdf) ++sky_scenes;
   }
-  EXPECT_EQ(stats.functions_solved, static_cast<int>(groups.size()));
-  EXPECT_EQ(stats.functions_solved + stats.functions_reused, static_cast<int>(cases.size()) - 1);
+  // One solve of group 1's views serves the scenes of every view; the other
+  // groups are solved alone.
+  EXPECT_EQ(stats.groups_solved, 1);
+  EXPECT_EQ(stats.functions_solved, static_cast<int>(groups.size()) - 1);
+  EXPECT_GE(stats.functions_from_groups, from_views);
+  EXPECT_EQ(stats.functions_solved + stats.functions_reused + stats.functions_from_groups,
+            static_cast<int>(cases.size()) - 1);
   // Hapke's scenes at 0.68 um share one sky, the one at 0.69 um has its own
   // (at its equivalent wavelength); the ocean's two share another.
   EXPECT_EQ(sky_scenes, 6);

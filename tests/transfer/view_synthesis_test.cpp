@@ -137,8 +137,8 @@ TEST(ViewSynthesis, EveryViewAndAzimuthIsItsOwnCall) {
                    views, rec.records());
         break;
       case Solver::iso:
-        ok = iso(0, c.tau_aer, c.tau_ray, c.ssa, c.tau_aer, c.tau_ray, c.sensor_height, 30, hc,
-                 dir, tg.cos_weights, views, rec.records());
+        ok = iso(0, c.tau_aer, c.tau_ray, c.ssa, c.tau_aer, c.tau_ray, c.sensor_height, 30, hc, dir,
+                 tg.cos_weights, views, rec.records());
         break;
     }
     ASSERT_TRUE(ok);
