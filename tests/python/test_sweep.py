@@ -172,14 +172,16 @@ def test_lut_resumes_after_an_interruption(tmp_path):
         if done == 2:
             raise Stop()
 
+    # The three azimuths of a sun zenith share a solution: a group of three
+    # scenes, cut into chunks of one and two scenes (eight chunks).
     with pytest.raises(Stop):
         dov.lut(CHEAP, path, chunk_size=2, workers=1, progress=False, callback=stop_after_two, **axes)
-    assert calls == [(1, 6), (2, 6)]
+    assert calls == [(1, 8), (2, 8)]
     assert sorted(p.name for p in path.iterdir()) == ["chunk_000000.npz", "chunk_000001.npz", "lut.json"]
 
     calls.clear()
     resumed = dov.lut(CHEAP, path, workers=2, progress=False, callback=lambda d, t: calls.append(d), **axes)
-    assert sorted(calls) == [3, 4, 5, 6]  # only the four missing chunks ran
+    assert sorted(calls) == [3, 4, 5, 6, 7, 8]  # only the six missing chunks ran
     whole = dov.sweep(CHEAP, progress=False, **axes)
     assert resumed.identical(whole)
     with xr.open_dataset(path / "lut.nc") as stored:
@@ -217,7 +219,7 @@ def test_lut_recomputes_damaged_chunks_with_one_warning(tmp_path):
     for k in (2, 3, 4, 5):
         assert f"chunk_{k:06d}.npz" in message
     assert "chunk_000001.npz" not in message
-    assert sorted(calls) == [3, 4, 5, 6]  # only the damaged chunks ran again
+    assert sorted(calls) == [5, 6, 7, 8]  # only the damaged chunks ran again
     assert again.identical(whole)
 
     # A folder whose manifest has no record of its chunks (a chunk written just
@@ -227,9 +229,9 @@ def test_lut_recomputes_damaged_chunks_with_one_warning(tmp_path):
     (path / "lut.json").write_text(json.dumps(manifest))
     chunk(0).write_bytes(chunk(1).read_bytes())
     calls.clear()
-    with pytest.warns(RuntimeWarning, match="1 chunk file.*chunk_000000.npz .it holds the scenes 2 .. 3"):
+    with pytest.warns(RuntimeWarning, match="1 chunk file.*chunk_000000.npz .it holds the scenes 1 .. 2"):
         again = dov.lut(CHEAP, path, progress=False, callback=lambda d, t: calls.append(d), **axes)
-    assert calls == [6]
+    assert calls == [8]
     assert again.identical(whole)
 
 
