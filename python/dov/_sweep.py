@@ -412,9 +412,10 @@ def _assemble(base, names, labels, chunks, size, order):
     points = [_flat_indices(shape, order, c["start"], c["stop"]) for c in chunks]
     first = {}
     for c, flats in zip(chunks, points):
-        given = ~np.isnan(c["values"])
-        for i, k in enumerate(c["names"].tolist()):
-            at = (int(flats[given[i]].min()), 0, i) if given[i].any() else (size, c["start"], i)
+        # Each variable's first grid point in the chunk (size: none).
+        where = np.where(np.isnan(c["values"]), size, flats[None, :]).min(axis=1, initial=size)
+        for i, (k, f) in enumerate(zip(c["names"].tolist(), where.tolist())):
+            at = (f, 0, i) if f < size else (size, c["start"], i)
             if k not in first or at < first[k]:
                 first[k] = at
     var_names = sorted(first, key=first.__getitem__)
