@@ -503,7 +503,7 @@ def lut(scene: Scene, path: Union[str, os.PathLike, None] = None,
         cs = manifest["chunk_size"]
     all_bounds = _chunk_bounds(size, group, cs)
     n_chunks = len(all_bounds)
-    if path is not None:
+    if manifest is not None:
         bad = []
         for k in [k for k in range(n_chunks) if os.path.exists(_chunk_file(path, k))]:
             start, stop = all_bounds[k]
