@@ -263,10 +263,12 @@ def _simulate(deck, threads=1, report=True, options=None):
 
 def _simulate_batch(decks, threads=1, report=True, options=None):
     """The decks run as one batch (one options for all): the parsed JSON
-    document of each, each the one `_simulate` gives for that deck alone."""
+    document of each, each the one `_simulate` gives for that deck alone,
+    parsed one at a time as the caller takes them (a batch of thousands of
+    scenes holds only their texts)."""
     kwargs = dict(options or {})
     texts, _ = _dov.simulate_batch_json(list(decks), threads, report, **kwargs)
-    return [json.loads(text) for text in texts]
+    return (json.loads(text) for text in texts)
 
 
 def run(deck: str, threads: int = 1, report: bool = True, check: bool = True,

@@ -3,9 +3,11 @@ of this machine (threads of one process, each run with threads=1 and the
 interpreter lock released) or on a Dask cluster, gathered into an
 xarray.Dataset. The scenes of a chunk run as one batch of the library: a scene
 whose scattering solution an earlier scene of its chunk solved from the same
-inputs (scenes that differ only in their ground, gas contents or correction)
-takes that solution instead of solving again, and every value is still that
-scene's own run, bit for bit.
+inputs takes that solution instead of solving again, and every value is still
+that scene's own run, bit for bit. The chunks follow the solution groups:
+scenes whose keywords differ only in those of SHARED_SOLUTION_KEYWORDS (the
+view direction, the gas contents, the band, the ground and the correction) are
+one group, and a chunk holds whole groups (see "Chunks" below).
 
     ds = dov.sweep(dov.Scene(band=0.55), solar_zenith=[0, 30, 60],
                    view_zenith=[0, 10, 20], relative_azimuth=[0, 90, 180])
@@ -33,14 +35,33 @@ name. A grid point that does not complete warns once per call (its values are
 NaN, its status and message say why).
 
 `lut(scene, path, ...)` is `sweep` that keeps its work in the folder `path`:
-a manifest (lut.json: the scene, the axes, the chunk size) and one small file
-per completed chunk of scenes (chunk_NNNNNN.npz), written as each completes.
-Run again with the same scene and axes after an interruption, it computes only
-the chunks that are missing and gives the same Dataset; once complete it also
-writes the Dataset as path/lut.nc. The manifest records each completed chunk's
-range of scenes and the SHA-256 of its file; a chunk file that does not match
-(damaged, cut, empty, copied from another chunk) is computed again, with one
-warning naming the files.
+a manifest (lut.json: the scene, the axes, the chunk size and the chunk order)
+and one small file per completed chunk of scenes (chunk_NNNNNN.npz), written as
+each completes. Run again with the same scene and axes after an interruption,
+it computes only the chunks that are missing and gives the same Dataset; once
+complete it also writes the Dataset as path/lut.nc. The manifest records each
+completed chunk's range of scenes (in the folder's chunk order) and the
+SHA-256 of its file; a chunk file that does not match (damaged, cut, empty,
+copied from another chunk) is computed again, with one warning naming the
+files.
+
+Chunks. The scenes are put in the chunk order: the grid with the axes of the
+keywords that enter the scattering solution outer (in their given order) and
+the axes of SHARED_SOLUTION_KEYWORDS inner, so that the scenes of one solution
+group (the same values on the outer axes) follow one another. The chunks cut
+that order: with a chunk size (scenes per chunk) at least the group's size, a
+chunk holds as many whole groups as fit; a group bigger than the chunk size is
+cut into ceil(group / chunk size) parts of about equal size. Each result is
+put back at its own grid point, so the Dataset does not depend on the
+chunking. The default chunk size, for W workers (threads, or the Dask
+cluster's threads), G scenes per group and N groups: with N >= W, whole groups,
+as many as fit in about size / (8 W) scenes (at most 16 scenes, 64 on Dask),
+at least one; with N < W, each group cut into ceil(W / N) parts, so that every
+worker has work; and by default never above 8192 scenes per chunk (a bigger
+group is cut), which bounds a chunk's memory. A LUT folder keeps the chunking
+it was begun with (lut.json's "chunking": the chunk order's axes, outer first,
+and the group size); a folder of the earlier format ("dov-lut 1", without it)
+is resumed with its flat chunks of the grid in C order.
 """
 
 from __future__ import annotations
@@ -68,7 +89,30 @@ if TYPE_CHECKING:
 __all__ = ["sweep", "lut", "LutError", "quantity_name", "flatten"]
 
 _SECTIONS = ("conditions", "results", "correction")
-_FORMAT = "dov-lut 1"
+_FORMAT = "dov-lut 2"
+# The earlier format: chunks are flat ranges of the grid in C order (no
+# "chunking" in the manifest). Its folders are still resumed.
+_FLAT_FORMAT = "dov-lut 1"
+# The default chunk size never goes above this (a bigger group is cut): a
+# chunk's documents and values stay a few tens of MB.
+_MAX_CHUNK = 8192
+
+# The Scene keywords that do not enter the scattering solution: scenes that
+# differ only in these share one solution group in a batch of the library (the
+# view direction is an output direction of the solution, the gas contents are
+# a transmittance apart from it, the band is integrated from the solution at
+# its discrete wavelengths, the ground and the correction are coupled after
+# it). Every other keyword and every run option (precision, ...) is part of
+# the group's key. Only the chunking reads this list: a scene the library
+# cannot finish from a group's solution is solved on its own, with the same
+# result, so a keyword listed here by mistake costs time, never a value.
+SHARED_SOLUTION_KEYWORDS = (
+    "view_zenith", "view_azimuth", "relative_azimuth",  # the view direction
+    "water_vapour", "ozone", "plane_water_vapour", "plane_ozone",  # gas contents
+    "band", "step_table",  # the band
+    "ground", "environment", "target_radius", "surface_polarization",  # the ground
+    "correction",  # the correction
+)
 
 
 class LutError(DovError, ValueError):
@@ -125,17 +169,73 @@ def _labels(vals):
     return np.array([v if isinstance(v, str) else repr(v) for v in vals], dtype=str)
 
 
-def _run_chunk(base, names, values, start, stop):
-    """Runs the grid points start .. stop-1 (flat, C order), each with
-    threads=1: the scenes of one set of run options as one batch, in which a
-    scene takes the scattering solution of an earlier one solved from the same
-    inputs (each result is still that scene's own run, bit for bit). Returns
-    the chunk's arrays."""
+def _chunking(names, shape):
+    """The chunk order of a grid (the axes' numbers, outer first: the axes of
+    keywords that enter the scattering solution, then those of
+    SHARED_SOLUTION_KEYWORDS) and the number of scenes of one solution group
+    (the product of the lengths of the latter)."""
+    outer = [a for a, n in enumerate(names) if n not in SHARED_SOLUTION_KEYWORDS]
+    inner = [a for a, n in enumerate(names) if n in SHARED_SOLUTION_KEYWORDS]
+    return outer + inner, int(np.prod([shape[a] for a in inner], dtype=np.int64))
+
+
+def _flat_indices(shape, order, start, stop):
+    """The grid points (flat indices, C order) of the places start .. stop-1
+    of the chunk order `order` (the axes' numbers, outer first)."""
+    index = np.unravel_index(np.arange(start, stop, dtype=np.int64), [shape[a] for a in order])
+    grid = [None] * len(shape)
+    for a, i in zip(order, index):
+        grid[a] = i
+    return np.ravel_multi_index(grid, shape)
+
+
+def _chunk_bounds(size, group, chunk_size):
+    """The chunks' places (start, stop) in the chunk order: whole groups of
+    `group` scenes, as many as fit in `chunk_size` (at least one); a group
+    bigger than the chunk size cut into ceil(group / chunk_size) parts of
+    about equal size. A group of 1 gives flat ranges of `chunk_size`."""
+    if group <= chunk_size:
+        step = (chunk_size // group) * group
+        return [(s, min(size, s + step)) for s in range(0, size, step)]
+    parts = -(-group // chunk_size)
+    return [(g + p * group // parts, g + (p + 1) * group // parts)
+            for g in range(0, size, group) for p in range(parts)]
+
+
+def _default_chunk_size(size, group, n_workers, dask):
+    """The chunk size when none is given (the rule is in the module's
+    documentation): about eight chunks per worker, of whole groups while there
+    are at least as many groups as workers, else each group cut so that every
+    worker has a part."""
+    # At most 16 scenes a chunk (64 on Dask, whose task of several scenes
+    # outweighs its overhead) so that the last chunks leave few workers idle.
+    target = max(1, min(64 if dask else 16, math.ceil(size / (8 * n_workers))))
+    groups = size // group
+    if groups >= n_workers:
+        cs = group * max(1, target // group)
+    else:
+        cs = -(-group // -(-n_workers // groups))
+    if cs > _MAX_CHUNK:
+        cs = -(-group // -(-group // _MAX_CHUNK))
+    return cs
+
+
+def _run_chunk(base, names, values, order, start, stop):
+    """Runs the scenes at the places start .. stop-1 of the chunk order
+    `order`, each with threads=1: the scenes of one set of run options as one
+    batch, in which a scene takes the scattering solution of an earlier one
+    solved from the same inputs (each result is still that scene's own run,
+    bit for bit). Returns the chunk's arrays, in the chunk order; its variable
+    names in the order of their first grid point (C order), and in that
+    point's document order, as a flat chunking of the grid gives them."""
     shape = tuple(len(v) for v in values)
+    flats = _flat_indices(shape, order, start, stop)
     count = stop - start
-    status, message, exit_status, rows = ([None] * count for _ in range(4))
+    status, message, exit_status = ([None] * count for _ in range(3))
+    columns = {}  # variable -> its values over the chunk
+    first = {}  # variable -> (grid point, place in its document) where first met
     batches = {}  # run options (their JSON, keys sorted) -> [(j, deck, options)]
-    for j, flat in enumerate(range(start, stop)):
+    for j, flat in enumerate(flats.tolist()):
         idx = np.unravel_index(flat, shape)
         point = {n: values[a][i] for a, (n, i) in enumerate(zip(names, idx))}
         try:
@@ -145,7 +245,6 @@ def _run_chunk(base, names, values, start, stop):
             status[j] = "scene_error"
             message[j] = str(e)
             exit_status[j] = 2
-            rows[j] = {}
             continue
         options = scene.options()
         key = json.dumps(options, sort_keys=True, default=repr)
@@ -159,19 +258,18 @@ def _run_chunk(base, names, values, start, stop):
                 message[j] = doc["error"].get("message", "")
             else:
                 message[j] = doc.get("message", "")
-            rows[j] = flatten(doc)
-    var_names = []
-    seen = set()
-    for row in rows:
-        for k in row:
-            if k not in seen:
-                seen.add(k)
-                var_names.append(k)
-    table = np.full((len(var_names), stop - start), np.nan)
-    for j, row in enumerate(rows):
-        for i, k in enumerate(var_names):
-            if k in row:
-                table[i, j] = row[k]
+            at = int(flats[j])
+            for place, (k, v) in enumerate(flatten(doc).items()):
+                column = columns.get(k)
+                if column is None:
+                    column = columns[k] = np.full(count, np.nan)
+                column[j] = v
+                if k not in first or (at, place) < first[k]:
+                    first[k] = (at, place)
+    var_names = sorted(columns, key=first.__getitem__)
+    table = np.empty((len(var_names), count))
+    for i, k in enumerate(var_names):
+        table[i] = columns[k]
     return {"start": start, "stop": stop, "status": np.array(status, dtype=str),
             "message": np.array(message, dtype=str), "exit_status": np.array(exit_status, dtype=np.int64),
             "names": np.array(var_names, dtype=str), "values": table}
@@ -237,12 +335,28 @@ def _default_workers():
         return os.cpu_count() or 1
 
 
-def _manifest(base, names, labels, chunk_size, size):
+def _manifest(base, names, labels, chunk_size, size, order, group):
     doc = {"format": _FORMAT, "dov_version": _dov.version, "scene": repr(base), "deck": base.deck(),
            "options": base.options(),
            "axes": [[n, lab.tolist()] for n, lab in zip(names, labels)],
-           "chunk_size": chunk_size, "size": size}
+           "chunk_size": chunk_size, "size": size,
+           "chunking": {"order": [names[a] for a in order], "group_size": group}}
     return json.loads(json.dumps(doc))
+
+
+def _folder_chunking(mpath, manifest, names):
+    """The chunk order (the axes' numbers) and group size of a folder's
+    manifest: its "chunking", or the flat C order of the earlier format."""
+    if manifest["format"] == _FLAT_FORMAT:
+        return list(range(len(names))), 1
+    chunking = manifest.get("chunking")
+    order = chunking.get("order") if isinstance(chunking, dict) else None
+    group = chunking.get("group_size") if isinstance(chunking, dict) else None
+    if (not isinstance(order, list) or sorted(map(str, order)) != sorted(names)
+            or len(set(order)) != len(names) or isinstance(group, bool)
+            or not isinstance(group, int) or group < 1 or manifest["size"] % group):
+        raise LutError(f"{mpath} has no valid chunking ({chunking!r}): not a dov LUT manifest")
+    return [names.index(n) for n in order], group
 
 
 def _write_manifest(path, manifest):
@@ -253,16 +367,16 @@ def _write_manifest(path, manifest):
     os.replace(tmp, mpath)
 
 
-def _open_folder(path, manifest, chunk_size_given):
+def _open_folder(path, manifest, chunk_size_given, names):
     """Creates the LUT folder or checks that it holds this LUT; returns its
-    manifest (with the folder's chunk size and its record of the chunks done)
-    and the numbers of the chunk files present."""
+    manifest (with the folder's chunk size, chunking and format, and its
+    record of the chunks done) and the folder's chunk order and group size."""
     os.makedirs(path, exist_ok=True)
     mpath = os.path.join(path, "lut.json")
     if os.path.exists(mpath):
         with open(mpath) as f:
             old = json.load(f)
-        if not isinstance(old, dict) or old.get("format") != _FORMAT:
+        if not isinstance(old, dict) or old.get("format") not in (_FORMAT, _FLAT_FORMAT):
             raise LutError(f"{mpath} is not a dov LUT manifest")
         if chunk_size_given is None:
             manifest["chunk_size"] = old["chunk_size"]
@@ -270,6 +384,11 @@ def _open_folder(path, manifest, chunk_size_given):
             if old.get(key) != manifest.get(key):
                 raise LutError(f"the folder {path} holds another LUT (its {key} differs); give "
                                f"another path, or remove the folder to start again")
+        # The folder keeps the format and chunking it was begun with.
+        manifest["format"] = old["format"]
+        manifest.pop("chunking")
+        if "chunking" in old:
+            manifest["chunking"] = old["chunking"]
         chunks = old.get("chunks")
         manifest["chunks"] = chunks if isinstance(chunks, dict) else {}
     else:
@@ -277,33 +396,39 @@ def _open_folder(path, manifest, chunk_size_given):
             raise LutError(f"the folder {path} holds chunks but no manifest: not a LUT folder")
         manifest["chunks"] = {}
         _write_manifest(path, manifest)
-    n_chunks = math.ceil(manifest["size"] / manifest["chunk_size"])
-    present = [k for k in range(n_chunks) if os.path.exists(_chunk_file(path, k))]
-    return manifest, present
+    order, group = _folder_chunking(mpath, manifest, names)
+    return manifest, order, group
 
 
-def _assemble(base, names, labels, chunks, size):
+def _assemble(base, names, labels, chunks, size, order):
+    """The Dataset of the chunks (places in the chunk order `order`), each
+    value put back at its grid point; the variables in the order of the grid
+    point (C order) where each is first given, then of its place in that
+    point's document: the same Dataset whatever the chunking."""
     import xarray as xr
 
     shape = tuple(len(lab) for lab in labels)
-    order = sorted(chunks, key=lambda c: c["start"])
-    var_names, seen = [], set()
-    for c in order:
-        for k in c["names"].tolist():
-            if k not in seen:
-                seen.add(k)
-                var_names.append(k)
+    chunks = sorted(chunks, key=lambda c: c["start"])
+    points = [_flat_indices(shape, order, c["start"], c["stop"]) for c in chunks]
+    first = {}
+    for c, flats in zip(chunks, points):
+        # Each variable's first grid point in the chunk (size: none).
+        where = np.where(np.isnan(c["values"]), size, flats[None, :]).min(axis=1, initial=size)
+        for i, (k, f) in enumerate(zip(c["names"].tolist(), where.tolist())):
+            at = (f, 0, i) if f < size else (size, c["start"], i)
+            if k not in first or at < first[k]:
+                first[k] = at
+    var_names = sorted(first, key=first.__getitem__)
     data = {k: np.full(size, np.nan) for k in var_names}
     status = np.empty(size, dtype=object)
     message = np.empty(size, dtype=object)
     exit_status = np.zeros(size, dtype=np.int64)
-    for c in order:
-        s, e = c["start"], c["stop"]
-        status[s:e] = c["status"].tolist()
-        message[s:e] = c["message"].tolist()
-        exit_status[s:e] = c["exit_status"]
+    for c, flats in zip(chunks, points):
+        status[flats] = c["status"].tolist()
+        message[flats] = c["message"].tolist()
+        exit_status[flats] = c["exit_status"]
         for i, k in enumerate(c["names"].tolist()):
-            data[k][s:e] = c["values"][i]
+            data[k][flats] = c["values"][i]
     coords = {n: (n, lab) for n, lab in zip(names, labels)}
     variables = {k: (names, v.reshape(shape)) for k, v in data.items()}
     variables["status"] = (names, np.array(status.tolist(), dtype=str).reshape(shape))
@@ -321,9 +446,15 @@ def sweep(scene: Scene, axes: Optional[Mapping[str, Any]] = None, *, workers: Op
     keywords with lists of values, as keywords or as the dict `axes`).
 
     workers: threads of this process (default: every core it may run on),
-    each running one scene at a time; client: a dask.distributed Client to run
-    the chunks on instead; chunk_size: scenes per task (default: about eight
-    tasks per worker, at most 16 scenes each, 64 on Dask); progress: a tqdm progress bar; callback(done, total):
+    each running one chunk at a time; client: a dask.distributed Client to run
+    the chunks on instead; chunk_size: the most scenes of a chunk (one task, one
+    batch of the library); a chunk holds whole solution groups (scenes that
+    differ only in SHARED_SOLUTION_KEYWORDS), as many as fit, and a group
+    bigger than the chunk size is cut into about equal parts. The default, for
+    W workers and N groups: with N >= W, whole groups, as many as fit in about
+    size / (8 W) scenes (at most 16, 64 on Dask), at least one group; with
+    N < W, each group cut into ceil(W / N) parts; never above 8192 scenes.
+    progress: a tqdm progress bar counting scenes; callback(done, total):
     called after each chunk (done and total count chunks), e.g. to stop early
     by raising."""
     return lut(scene, None, axes, workers=workers, client=client, chunk_size=chunk_size,
@@ -359,21 +490,23 @@ def lut(scene: Scene, path: Union[str, os.PathLike, None] = None,
     if chunk_size is not None and (isinstance(chunk_size, bool) or not isinstance(chunk_size, int)
                                    or chunk_size < 1):
         raise ValueError(f"chunk_size must be an integer, 1 or more, found {chunk_size!r}")
-    # About eight chunks per worker by default, so that the last ones leave
-    # few workers idle; a Dask task of several scenes outweighs its overhead.
-    cs = chunk_size or max(1, min(64 if client is not None else 16,
-                                  math.ceil(size / (8 * n_workers))))
+    shape = tuple(len(v) for v in values)
+    order, group = _chunking(names, shape)
+    cs = chunk_size or _default_chunk_size(size, group, n_workers, client is not None)
 
     done_chunks = {}
     manifest = None
     if path is not None:
         path = os.fspath(path)
-        manifest, present = _open_folder(path, _manifest(scene, names, labels, cs, size),
-                                         chunk_size)
+        manifest, order, group = _open_folder(
+            path, _manifest(scene, names, labels, cs, size, order, group), chunk_size, names)
         cs = manifest["chunk_size"]
+    all_bounds = _chunk_bounds(size, group, cs)
+    n_chunks = len(all_bounds)
+    if manifest is not None:
         bad = []
-        for k in present:
-            start, stop = k * cs, min(size, (k + 1) * cs)
+        for k in [k for k in range(n_chunks) if os.path.exists(_chunk_file(path, k))]:
+            start, stop = all_bounds[k]
             chunk, why = _checked_chunk(path, k, start, stop, manifest["chunks"].get(str(k)))
             if chunk is None:
                 bad.append(f"{os.path.basename(_chunk_file(path, k))} ({why})")
@@ -386,7 +519,6 @@ def lut(scene: Scene, path: Union[str, os.PathLike, None] = None,
             warnings.warn(f"{len(bad)} chunk file(s) of the LUT folder {path} do not match its "
                           f"manifest and are computed again: {', '.join(bad)}", RuntimeWarning,
                           stacklevel=2)
-    n_chunks = math.ceil(size / cs)
     todo = [k for k in range(n_chunks) if k not in done_chunks]
 
     from tqdm.auto import tqdm
@@ -405,18 +537,18 @@ def lut(scene: Scene, path: Union[str, os.PathLike, None] = None,
         if callback is not None:
             callback(len(done_chunks), n_chunks)
 
-    bounds = {k: (k * cs, min(size, (k + 1) * cs)) for k in todo}
+    bounds = {k: all_bounds[k] for k in todo}
     try:
         if not todo:
             pass
         elif client is not None:
-            _run_dask(client, scene, names, values, bounds, finished)
+            _run_dask(client, scene, names, values, order, bounds, finished)
         else:
-            _run_threads(workers, scene, names, values, bounds, finished)
+            _run_threads(workers, scene, names, values, order, bounds, finished)
     finally:
         bar.close()
 
-    ds = _assemble(scene, names, labels, list(done_chunks.values()), size)
+    ds = _assemble(scene, names, labels, list(done_chunks.values()), size, order)
     failed = int((ds["status"] != "completed").sum())
     if failed:
         warnings.warn(f"{failed} of {size} scenes did not complete; their values are NaN "
@@ -430,13 +562,13 @@ def lut(scene: Scene, path: Union[str, os.PathLike, None] = None,
     return ds
 
 
-def _run_threads(workers, scene, names, values, bounds, finished):
+def _run_threads(workers, scene, names, values, order, bounds, finished):
     from concurrent.futures import ThreadPoolExecutor, as_completed
 
     pool = ThreadPoolExecutor(max_workers=min(workers, len(bounds)), thread_name_prefix="dov")
     futures = {}
     try:
-        futures = {pool.submit(_run_chunk, scene, names, values, s, e): k
+        futures = {pool.submit(_run_chunk, scene, names, values, order, s, e): k
                    for k, (s, e) in bounds.items()}
         for fut in as_completed(futures):
             finished(futures[fut], fut.result())
@@ -446,12 +578,12 @@ def _run_threads(workers, scene, names, values, bounds, finished):
         pool.shutdown(wait=True)
 
 
-def _run_dask(client, scene, names, values, bounds, finished):
+def _run_dask(client, scene, names, values, order, bounds, finished):
     from distributed import as_completed
 
     keys = list(bounds)
     futures = client.map(_run_chunk, [scene] * len(keys), [names] * len(keys),
-                         [values] * len(keys), [bounds[k][0] for k in keys],
+                         [values] * len(keys), [order] * len(keys), [bounds[k][0] for k in keys],
                          [bounds[k][1] for k in keys], pure=False)
     index = {f.key: k for f, k in zip(futures, keys)}
     try:

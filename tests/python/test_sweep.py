@@ -3,6 +3,8 @@ that fail keep their status and message (their values NaN), a LUT folder
 survives an interruption and is resumed to the same Dataset, and a Dask
 cluster of worker processes gives the local results."""
 
+import hashlib
+import io
 import json
 import os
 import pickle
@@ -151,8 +153,10 @@ def test_axis_errors():
 
 
 def test_progress_bar_and_netcdf(tmp_path, capsys):
-    ds = dov.sweep(CHEAP, solar_zenith=[0.0, 30.0], band=["tm3", 0.55], progress=True)
-    assert "scene" in capsys.readouterr().err
+    # Two chunks (one per sun zenith) of two scenes: the bar counts scenes.
+    ds = dov.sweep(CHEAP, solar_zenith=[0.0, 30.0], band=["tm3", 0.55], progress=True, workers=1)
+    err = capsys.readouterr().err
+    assert "scene" in err and "4/4" in err and "2/2" not in err
     ds.to_netcdf(tmp_path / "sweep.nc")
     with xr.open_dataset(tmp_path / "sweep.nc") as back:
         assert back.load().identical(ds)
@@ -160,6 +164,114 @@ def test_progress_bar_and_netcdf(tmp_path, capsys):
 
 class Stop(Exception):
     pass
+
+
+# The axes that share a scattering solution (view zenith, band) come first:
+# each sun zenith and sensor is one group of four scenes. The band and a
+# sensor on a plane add variables, the latter after the former in the chunk
+# order and before it in C order, where the Dataset puts them.
+CHEAP_FIRST = dict(view_zenith=[0.0, 40.0], band=[0.55, "tm3"], solar_zenith=[0.0, 30.0, 60.0],
+                   sensor_altitude=["satellite", 3.0])
+GROUP = 4
+
+
+def grid_points(axes):
+    """The grid points, flat in C order."""
+    grid = np.array(np.meshgrid(*[range(len(v)) for v in axes.values()], indexing="ij"))
+    return [{name: values[i] for (name, values), i in zip(axes.items(), index)}
+            for index in grid.reshape(len(axes), -1).T]
+
+
+def record_batches(monkeypatch):
+    """The deck lists of the library batches that the sweep runs."""
+    batches = []
+    simulate = dov._sweep._simulate_batch
+
+    def recording(decks, *args):
+        batches.append(list(decks))
+        return simulate(decks, *args)
+
+    monkeypatch.setattr(dov._sweep, "_simulate_batch", recording)
+    return batches
+
+
+@pytest.fixture(scope="module")
+def cheap_first():
+    """The Dataset of one-scene chunks: each scene its own batch."""
+    return dov.sweep(CHEAP, progress=False, chunk_size=1, **CHEAP_FIRST)
+
+
+@pytest.mark.parametrize("workers, chunk_size, sizes", [
+    (2, None, [4] * 6),  # more groups than workers: one group a chunk
+    (8, None, [2] * 12),  # fewer groups than workers: each cut in two
+    (2, 10, [8] * 3),  # whole groups, as many as fit
+    (2, 3, [2] * 12),  # a group bigger than the chunk: parts of about equal size
+])
+def test_chunks_hold_the_solution_groups(monkeypatch, cheap_first, workers, chunk_size, sizes):
+    batches = record_batches(monkeypatch)
+    ds = dov.sweep(CHEAP, progress=False, workers=workers, chunk_size=chunk_size, **CHEAP_FIRST)
+    assert ds.identical(cheap_first)
+    assert list(ds.data_vars) == list(cheap_first.data_vars) and list(ds.dims) == list(CHEAP_FIRST)
+    group_of = {CHEAP.replace(**p).deck(): (p["solar_zenith"], p["sensor_altitude"])
+                for p in grid_points(CHEAP_FIRST)}
+    assert sorted(map(len, batches)) == sorted(sizes)
+    assert sorted(d for b in batches for d in b) == sorted(group_of)
+    for decks in batches:
+        groups = {group_of[d] for d in decks}
+        # Whole groups, or a part of one.
+        assert len(decks) == GROUP * len(groups) if len(decks) >= GROUP else len(groups) == 1
+
+
+def test_lut_resumes_a_flat_folder_and_a_grouped_one(tmp_path, monkeypatch, cheap_first):
+    points = grid_points(CHEAP_FIRST)
+    decks = [CHEAP.replace(**p).deck() for p in points]
+    # A folder begun by the earlier format, whose chunks are flat ranges of
+    # five scenes of the grid in C order: the first two written.
+    old = tmp_path / "old"
+    old.mkdir()
+    flat = {v: cheap_first[v].values.reshape(-1) for v in cheap_first.data_vars}
+    names = [v for v in cheap_first.data_vars if v not in ("status", "message", "exit_status")]
+    chunks = {}
+    for k, (s, e) in enumerate([(0, 5), (5, 10)]):
+        buf = io.BytesIO()
+        np.savez(buf, start=np.int64(s), stop=np.int64(e), status=flat["status"][s:e],
+                 message=flat["message"][s:e], exit_status=flat["exit_status"][s:e],
+                 names=np.array(names, dtype=str), values=np.array([flat[v][s:e] for v in names]))
+        (old / f"chunk_{k:06d}.npz").write_bytes(buf.getvalue())
+        chunks[str(k)] = {"start": s, "stop": e, "sha256": hashlib.sha256(buf.getvalue()).hexdigest()}
+    manifest = {"format": "dov-lut 1", "dov_version": dov._dov.version, "scene": repr(CHEAP),
+                "deck": CHEAP.deck(), "options": CHEAP.options(),
+                "axes": [[n, cheap_first[n].values.tolist()] for n in CHEAP_FIRST],
+                "chunk_size": 5, "size": len(points), "chunks": chunks}
+    (old / "lut.json").write_text(json.dumps(manifest, indent=1))
+
+    batches = record_batches(monkeypatch)
+    ds = dov.lut(CHEAP, old, workers=2, progress=False, **CHEAP_FIRST)
+    assert ds.identical(cheap_first) and list(ds.data_vars) == list(cheap_first.data_vars)
+    # The missing chunks ran as the flat ranges they are, and the folder stays
+    # in its format.
+    assert sorted(batches) == sorted([decks[10:15], decks[15:20], decks[20:24]])
+    manifest = json.loads((old / "lut.json").read_text())
+    assert manifest["format"] == "dov-lut 1" and "chunking" not in manifest
+    assert sorted(manifest["chunks"]) == ["0", "1", "2", "3", "4"]
+
+    # A folder of groups, interrupted after its first chunk, is resumed with
+    # its own chunking, not with that of the workers given then.
+    new = tmp_path / "new"
+
+    def stop(done, total):
+        raise Stop()
+
+    with pytest.raises(Stop):
+        dov.lut(CHEAP, new, workers=1, progress=False, callback=stop, **CHEAP_FIRST)
+    manifest = json.loads((new / "lut.json").read_text())
+    assert manifest["format"] == "dov-lut 2" and manifest["chunk_size"] == GROUP
+    assert manifest["chunking"] == {
+        "order": ["solar_zenith", "sensor_altitude", "view_zenith", "band"], "group_size": GROUP}
+    batches.clear()
+    ds = dov.lut(CHEAP, new, workers=8, progress=False, **CHEAP_FIRST)
+    assert ds.identical(cheap_first) and list(ds.data_vars) == list(cheap_first.data_vars)
+    assert sorted(map(len, batches)) == [GROUP] * 5
 
 
 def test_lut_resumes_after_an_interruption(tmp_path):
@@ -172,14 +284,16 @@ def test_lut_resumes_after_an_interruption(tmp_path):
         if done == 2:
             raise Stop()
 
+    # The three azimuths of a sun zenith share a solution: a group of three
+    # scenes, cut into chunks of one and two scenes (eight chunks).
     with pytest.raises(Stop):
         dov.lut(CHEAP, path, chunk_size=2, workers=1, progress=False, callback=stop_after_two, **axes)
-    assert calls == [(1, 6), (2, 6)]
+    assert calls == [(1, 8), (2, 8)]
     assert sorted(p.name for p in path.iterdir()) == ["chunk_000000.npz", "chunk_000001.npz", "lut.json"]
 
     calls.clear()
     resumed = dov.lut(CHEAP, path, workers=2, progress=False, callback=lambda d, t: calls.append(d), **axes)
-    assert sorted(calls) == [3, 4, 5, 6]  # only the four missing chunks ran
+    assert sorted(calls) == [3, 4, 5, 6, 7, 8]  # only the six missing chunks ran
     whole = dov.sweep(CHEAP, progress=False, **axes)
     assert resumed.identical(whole)
     with xr.open_dataset(path / "lut.nc") as stored:
@@ -217,7 +331,7 @@ def test_lut_recomputes_damaged_chunks_with_one_warning(tmp_path):
     for k in (2, 3, 4, 5):
         assert f"chunk_{k:06d}.npz" in message
     assert "chunk_000001.npz" not in message
-    assert sorted(calls) == [3, 4, 5, 6]  # only the damaged chunks ran again
+    assert sorted(calls) == [5, 6, 7, 8]  # only the damaged chunks ran again
     assert again.identical(whole)
 
     # A folder whose manifest has no record of its chunks (a chunk written just
@@ -227,14 +341,15 @@ def test_lut_recomputes_damaged_chunks_with_one_warning(tmp_path):
     (path / "lut.json").write_text(json.dumps(manifest))
     chunk(0).write_bytes(chunk(1).read_bytes())
     calls.clear()
-    with pytest.warns(RuntimeWarning, match="1 chunk file.*chunk_000000.npz .it holds the scenes 2 .. 3"):
+    with pytest.warns(RuntimeWarning, match="1 chunk file.*chunk_000000.npz .it holds the scenes 1 .. 2"):
         again = dov.lut(CHEAP, path, progress=False, callback=lambda d, t: calls.append(d), **axes)
-    assert calls == [6]
+    assert calls == [8]
     assert again.identical(whole)
 
 
 @pytest.fixture(scope="module")
 def cluster_client():
+    pytest.importorskip("dask.distributed")
     from dask.distributed import Client, LocalCluster
 
     cluster = LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
@@ -249,6 +364,10 @@ def test_dask_cluster_gives_the_local_results(cluster_client, tmp_path):
     local = dov.sweep(CHEAP, progress=False, **ANGLES)
     remote = dov.sweep(CHEAP, client=cluster_client, chunk_size=3, progress=False, **ANGLES)
     assert remote.identical(local)
+    # The shared axes first, in groups on the cluster: the serial Dataset.
+    serial = dov.sweep(CHEAP, workers=1, progress=False, **CHEAP_FIRST)
+    remote = dov.sweep(CHEAP, client=cluster_client, progress=False, **CHEAP_FIRST)
+    assert remote.identical(serial) and list(remote.data_vars) == list(serial.data_vars)
     # Workers are separate processes: the tasks ran outside this one.
     pids = set(cluster_client.run(os.getpid).values())
     assert len(pids) == 2 and os.getpid() not in pids
