@@ -326,8 +326,17 @@ struct BatchStats {
 // and the sky of a bidirectional ground is shared where that wavelength is
 // the same too. The solutions of the last 64 distinct inputs are kept (about 0.3 MB
 // each): a scene whose solution was solved earlier than that solves it again.
-// A scene that fails fails alone. `stats`, when given, tells how many
-// solutions were solved and reused.
+// Scenes whose inputs differ only in the view direction and relative azimuth
+// form a group, found before the scenes run: one solve with all the group's
+// views as output directions gives each of them exactly the functions of its
+// own solve (its orders and Fourier terms stopping where its own would); a
+// scene the group cannot serve (a message or a divergence in the group's
+// solve) solves alone. A scene that fails fails alone. `stats`, when given,
+// tells how many solutions were solved and reused.
+// With options.threads other than 1 (0: every core) the scenes are run in
+// consecutive slices, one per thread, each a batch of its own on one thread:
+// the results are the same, and a table whose scenes come group by group
+// keeps nearly all its sharing.
 std::vector<Result> simulate_batch(std::span<const std::string_view> decks,
                                    const Options& options = {}, BatchStats* stats = nullptr);
 

@@ -97,6 +97,8 @@ py::tuple simulate_batch_json(const std::vector<std::string>& decks, int threads
   py::dict counts;
   counts["functions_solved"] = stats.functions_solved;
   counts["functions_reused"] = stats.functions_reused;
+  counts["groups_solved"] = stats.groups_solved;
+  counts["functions_from_groups"] = stats.functions_from_groups;
   counts["skies_solved"] = stats.skies_solved;
   counts["skies_reused"] = stats.skies_reused;
   return py::make_tuple(out, counts);

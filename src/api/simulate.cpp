@@ -1,4 +1,5 @@
 // The library entry: one deck text in, one structured result out.
+#include <algorithm>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -7,6 +8,7 @@
 #include "dov/dov.h"
 #include "run/work_bounds.h"
 #include "solution/solution_cache.h"
+#include "util/parallel.h"
 
 namespace dov {
 
@@ -78,8 +80,11 @@ bool probe_inputs(std::string_view deck, const Options& options, SolutionInputs&
 
 }  // namespace
 
-std::vector<Result> simulate_batch(std::span<const std::string_view> decks, const Options& options,
-                                   BatchStats* stats) {
+namespace {
+
+// One batch on one thread of the caller's.
+std::vector<Result> batch_on_one_thread(std::span<const std::string_view> decks,
+                                        const Options& options, BatchStats* stats) {
   SolutionCache cache;
   // The groups of scenes that share a solution but for their views, and the
   // last scene of each: a group's solution is let go after it.
@@ -104,6 +109,44 @@ std::vector<Result> simulate_batch(std::span<const std::string_view> decks, cons
     for (const int g : releases[i]) cache.release_group(g);
   }
   if (stats) *stats = cache.stats();
+  return results;
+}
+
+}  // namespace
+
+std::vector<Result> simulate_batch(std::span<const std::string_view> decks, const Options& options,
+                                   BatchStats* stats) {
+  const int threads = resolve_threads(options.threads < 0 ? 1 : options.threads);
+  const std::size_t n = decks.size();
+  if (threads <= 1 || n < 2) return batch_on_one_thread(decks, options, stats);
+  // On several threads: the scenes in consecutive slices, one batch each on
+  // one thread (every result is its own run whatever the slicing; a table
+  // whose scenes come group by group keeps nearly all its sharing).
+  const std::size_t n_slices = std::min<std::size_t>(static_cast<std::size_t>(threads), n);
+  std::vector<std::vector<Result>> parts(n_slices);
+  std::vector<BatchStats> part_stats(n_slices);
+  Options one = options;
+  one.threads = 1;
+  parallel_for(static_cast<int>(n_slices), threads, [&](int k) {
+    const std::size_t from = n * static_cast<std::size_t>(k) / n_slices;
+    const std::size_t to = n * (static_cast<std::size_t>(k) + 1) / n_slices;
+    parts[static_cast<std::size_t>(k)] = batch_on_one_thread(
+        decks.subspan(from, to - from), one, &part_stats[static_cast<std::size_t>(k)]);
+  });
+  std::vector<Result> results;
+  results.reserve(n);
+  BatchStats total;
+  for (std::size_t k = 0; k < n_slices; ++k) {
+    for (Result& r : parts[k]) results.push_back(std::move(r));
+    const BatchStats& p = part_stats[k];
+    total.functions_solved += p.functions_solved;
+    total.functions_reused += p.functions_reused;
+    total.skies_solved += p.skies_solved;
+    total.skies_reused += p.skies_reused;
+    total.groups_solved += p.groups_solved;
+    total.functions_from_groups += p.functions_from_groups;
+  }
+  if (stats) *stats = total;
   return results;
 }
 
