@@ -60,7 +60,9 @@ std::string apply_deck_edits(std::string_view deck, std::vector<DeckEdit> edits)
         line.replace(e.begin, e.end - e.begin, e.text);
         break;
       case DeckEdit::Kind::insert_after:
-        inserted[static_cast<std::size_t>(e.line)].push_back(e.text);
+        // The new line ends as the line before it does ("\r\n" too).
+        inserted[static_cast<std::size_t>(e.line)].push_back(
+            e.text + (!line.empty() && line.back() == '\r' ? "\r" : ""));
         break;
       case DeckEdit::Kind::remove_line:
         break;
