@@ -226,10 +226,12 @@ void TablePlanner::check_applies(const Axis& axis, const AxisField& f) const {
                      "take a base deck of user angles (geometry code 0)");
   }
   if ((n == "uh2o" || n == "uo3") && place("3", n) == nullptr) {
-    refuse(axis, "the base deck's atmosphere (atm_model " + std::to_string(c.atm_model) +
-                     ") gives its water vapour and ozone by its profile; record 3 reads " + n +
-                     " with atm_model 8 (user contents) alone: start from a base deck with "
-                     "atm_model 8");
+    refuse(axis,
+           "record 3 reads " + n +
+               " with atm_model 8 (user contents) alone, the base deck has atm_model " +
+               std::to_string(c.atm_model) +
+               " (a built-in atmosphere takes its gases from its profile, a user profile from "
+               "its densities): start from a base deck with atm_model 8");
   }
   if ((n == "aer_model" || n == "aod550") && c.aer_profile_flag != 0) {
     refuse(axis,

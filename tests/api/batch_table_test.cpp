@@ -165,7 +165,10 @@ TEST(Table, AnAxisTheDeckDoesNotReadIsRefused) {
        {{"view_zenith", {10}}},
        "axis view_zenith: record 2 of the base deck gives no view_zenith: its geometry code 7 "
        "(sun-synchronous satellite geometry)"},
-      {Deck{}, {{"uo3", {0.3}}}, "axis uo3: the base deck's atmosphere (atm_model 2) gives"},
+      {Deck{},
+       {{"uo3", {0.3}}},
+       "axis uo3: record 3 reads uo3 with atm_model 8 (user contents) alone, the base deck has "
+       "atm_model 2"},
       {with(Deck{}, &D::atmosphere, "8\n3.0 0.35\n"),
        {{"atm_model", {8, 2}}, {"uh2o", {1}}},
        "axis uh2o: record 3 reads it with atm_model 8 alone, and the atm_model axis takes 2"},
