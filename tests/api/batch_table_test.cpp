@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -192,6 +193,32 @@ TEST(Table, AnAxisTheDeckDoesNotReadIsRefused) {
     } catch (const TableError& e) {
       EXPECT_EQ(std::string(e.what()).substr(0, c.message.size()), c.message) << e.what();
     }
+  }
+}
+
+}  // namespace
+}  // namespace dov::testing
+
+namespace dov::testing {
+namespace {
+
+// A table larger than one batch: the scenes of every batch come back to
+// their own places. Each fails at record 2 on its own solar zenith angle,
+// which its message gives.
+TEST(Table, ScenesOfSeveralBatchesComeBackInOrder) {
+  std::vector<double> zeniths;
+  for (int k = 0; k < 2049; ++k) zeniths.push_back(90 + 0.01 * k);
+  const Table table(Deck{}.str(), {{"reflectance", {0.1, 0.2}}, {"solar_zenith", zeniths}});
+  ASSERT_EQ(table.size(), 4098u);
+  const std::vector<Result> results = simulate_table(table, Options{}, nullptr, false);
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    ASSERT_EQ(results[i].input_error->field, "solar_zenith") << i;
+    char found[32];
+    std::snprintf(found, sizeof found, "found %g", static_cast<float>(zeniths[i % 2049]));
+    ASSERT_NE(results[i].message.find(found), std::string::npos) << i << results[i].message;
+  }
+  for (std::size_t i : {0u, 2047u, 2048u, 2049u, 4097u}) {
+    EXPECT_EQ(to_json(results[i], -1, false), to_json(simulate(table.deck(i)), -1, false)) << i;
   }
 }
 
