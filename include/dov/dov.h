@@ -20,9 +20,12 @@
 // line for the deck (docs/json.md tells when).
 #pragma once
 
+#include <cstddef>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -339,6 +342,72 @@ struct BatchStats {
 // keeps nearly all its sharing.
 std::vector<Result> simulate_batch(std::span<const std::string_view> decks,
                                    const Options& options = {}, BatchStats* stats = nullptr);
+
+// ------------------------------------------------------------------ tables
+
+// One axis of a table: a deck value, named by its field (docs/deck.md), and
+// the values it takes, each as the deck gives it (target_altitude -0.3 is a
+// target 300 m above sea level). The axes: solar_zenith, solar_azimuth,
+// view_zenith, view_azimuth, month, day (record 2), atm_model, uh2o, uo3
+// (record 3), aer_model (record 4), aod550 (record 5a), target_altitude (6),
+// sensor_altitude (7), band_code (8), reflectance (11a: a uniform
+// Lambertian ground).
+struct Axis {
+  std::string field;
+  std::vector<double> values;
+};
+
+// A table the base deck cannot give: a base deck that cannot be read, an
+// unknown axis or one given twice, an axis whose value the deck does not
+// read (an angle of a satellite mode, the contents of a built-in
+// atmosphere), a value that is no integer for an integer field, or a value
+// that needs records the base deck does not have (a plane's records 7a and
+// 7b, a band's wavelengths). One line, naming the axis.
+class TableError : public std::invalid_argument {
+ public:
+  using std::invalid_argument::invalid_argument;
+};
+
+// A base deck and its axes: the scenes of every combination of the axes'
+// values, in C order (the last axis varies fastest). Scene i is the base
+// deck with the axes' values of i written in place of the deck's own, as one
+// would edit the deck by hand (records a value needs added, those it makes
+// unread removed); its result is exactly `simulate(table.deck(i))`'s. A
+// value the deck refuses (a solar zenith of 95) is written as it is: its
+// scene fails alone, as its own run does. Throws TableError.
+class Table {
+ public:
+  Table(std::string_view base_deck, std::vector<Axis> axes);
+
+  std::size_t size() const;  // the number of scenes, the product of the axes' sizes
+  const std::vector<Axis>& axes() const;
+  std::string deck(std::size_t i) const;  // the deck text of scene i
+  // The scenes in the order simulate_table runs them: the axes that need a
+  // scattering solution of their own outermost, then those one solution
+  // serves through its directions and bands (the view angles, the solar
+  // azimuth, the band), then those only the finish of a scene reads (gas
+  // contents, ground, date); each group in the order the axes are given.
+  std::vector<std::size_t> batch_order() const;
+
+ private:
+  struct Plan;
+  std::shared_ptr<const Plan> plan_;
+  friend struct TableAccess;
+};
+
+// Runs every scene of the table through simulate_batch, in batch_order, and
+// returns the results in the table's order: results[i] is exactly
+// `simulate(table.deck(i), options)`. The scenes run in batches of whole
+// groups of the outer axes (at least 4096 scenes each, when the table has as
+// many). `with_report` false leaves the report text out of every result
+// (Result::report empty, as to_json(result, indent, false) leaves it out of
+// the JSON) to bound the memory of a large table; the report is still
+// written by each run. `stats`, when given, adds up the batches' counts.
+std::vector<Result> simulate_table(const Table& table, const Options& options = {},
+                                   BatchStats* stats = nullptr, bool with_report = true);
+std::vector<Result> simulate_table(std::string_view base_deck, std::span<const Axis> axes,
+                                   const Options& options = {}, BatchStats* stats = nullptr,
+                                   bool with_report = true);
 
 // The result as one JSON document (docs/json.md); `indent` < 0 writes one line.
 std::string to_json(const Result& result, int indent = -1, bool with_report = true);

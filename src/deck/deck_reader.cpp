@@ -151,7 +151,7 @@ float molecular_visibility(float pressure_mb, float temperature_k) {
 // A NUL byte cannot be part of a file name: the system would take the name as
 // ending there and open another file than the one the deck names.
 std::string SceneReader::read_file_name(const char* field) {
-  std::string line = tok_.read_line(file_name_columns);
+  std::string line = tok_.read_line(file_name_columns, field);
   const std::size_t n = static_cast<std::size_t>(name_length(line));
   const std::size_t nul = line.find('\0');
   if (nul < n) {
@@ -1016,10 +1016,11 @@ void load_model_profile(int atm_model, DoviAtm& atm) {
   }
 }
 
-void read_deck(std::istream& in, SceneConfig& s) {
+void read_deck(std::istream& in, SceneConfig& s, std::vector<ValuePlace>* places) {
   s.band.filter.fill(1.0f);  // no filter: every step counts
   SceneReader r(in, s);
   DeckTokenizer& tok = r.tokenizer();
+  tok.keep_places(places);
   DeckGroup current = DeckGroup::geometry;
   std::size_t warned = 0;
   // The warnings given since the last group are this one's.

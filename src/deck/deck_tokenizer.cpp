@@ -226,6 +226,10 @@ std::string DeckTokenizer::next_token(std::string_view what) {
     spanning_last_ = line_no_;
   }
   const std::string& t = tokens_[next_++];
+  if (places_ != nullptr) {
+    const std::size_t end = ends_[next_ - 1];
+    places_->push_back({id_, std::string(what), line_no_, end - t.size(), end});
+  }
   if (t.size() > max_token_length) {
     fail(std::string(what) + " must be a value of at most " + std::to_string(max_token_length) +
              " characters, found " + quoted_excerpt(t),
@@ -306,7 +310,7 @@ float DeckTokenizer::read_real(std::string_view what) {
   fail(std::string(what) + " must be a number, found " + quoted(t), std::string(what));
 }
 
-std::string DeckTokenizer::read_line(int columns) {
+std::string DeckTokenizer::read_line(int columns, std::string_view what) {
   std::string line;
   if (!next_line(line)) {
     ++line_no_;
@@ -316,6 +320,7 @@ std::string DeckTokenizer::read_line(int columns) {
   started_ = true;
   if (values_ == 0) first_value();
   ++values_;
+  if (places_ != nullptr) places_->push_back({id_, std::string(what), line_no_, 0, line.size()});
   drop_line();
   line.resize(static_cast<std::size_t>(columns), ' ');
   return line;

@@ -50,6 +50,16 @@ struct RecordLine {
   long line = 0;
 };
 
+// Where a value was read: its record, its name, the deck line that holds it
+// and its columns there (a file name: the whole line), so that a caller can
+// write another value in its place.
+struct ValuePlace {
+  std::string record;  // the record id ("7a")
+  std::string field;   // the value's name ("sensor_altitude", "filter(12)")
+  long line = 0;
+  std::size_t begin = 0, end = 0;  // the value is columns [begin, end) of the line
+};
+
 // The longest deck line: the longest real one, a user filter of 1501 values,
 // holds about 15 000 characters.
 inline constexpr std::size_t max_line_length = 65536;
@@ -77,11 +87,15 @@ class DeckTokenizer {
   int read_int(std::string_view what);
   float read_real(std::string_view what);
   // The next whole line, cut or blank padded to `columns` characters.
-  std::string read_line(int columns);
+  std::string read_line(int columns, std::string_view what = {});
   // For a reader that parses the values itself: the next value as written
   // (nullptr at the end of the input), and reading it as text.
   const std::string* peek_value() { return at_end() ? nullptr : &tokens_[next_]; }
   std::string read_value(std::string_view what) { return next_token(what); }
+
+  // Keeps the place of every value read from now on in `places` (none
+  // with nullptr, the default).
+  void keep_places(std::vector<ValuePlace>* places) { places_ = places; }
 
   // For an optional record: true if only blanks remain before the end of the
   // input (the record is then absent).
@@ -154,6 +168,7 @@ class DeckTokenizer {
   std::string spanning_label_;
   long spanning_first_ = 0, spanning_last_ = 0;
   std::vector<std::string> warnings_;
+  std::vector<ValuePlace>* places_ = nullptr;
 };
 
 }  // namespace dov

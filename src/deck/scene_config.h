@@ -94,8 +94,9 @@ struct SceneConfig {
 };
 
 // Reads the whole deck. Never throws for the deck's sake: the first error met
-// is kept in log.error with the group it happened in.
-void read_deck(std::istream& in, SceneConfig& scene);
+// is kept in log.error with the group it happened in. With `places`, the
+// place of every value read, in deck order, goes there.
+void read_deck(std::istream& in, SceneConfig& scene, std::vector<ValuePlace>* places = nullptr);
 SceneConfig read_deck(std::istream& in);
 
 // The profile of a built-in atmospheric model code into `atm` (7, the deck's
