@@ -484,6 +484,8 @@ std::vector<Result> simulate_table(const Table& table, const Options& options, B
       stats->functions_reused += s.functions_reused;
       stats->skies_solved += s.skies_solved;
       stats->skies_reused += s.skies_reused;
+      stats->groups_solved += s.groups_solved;
+      stats->functions_from_groups += s.functions_from_groups;
     }
   }
   return results;

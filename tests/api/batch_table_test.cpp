@@ -44,8 +44,10 @@ TEST(Table, EverySceneIsTheRunOfItsDeckInCOrder) {
     EXPECT_FLOAT_EQ(static_cast<float>(*c.aerosol.aod550), axes[1].values[at[1]]) << i;
     EXPECT_FLOAT_EQ(c.geometry.view_zenith_deg, axes[2].values[at[2]]) << i;
   }
-  // One solution per depth and view, each serving both grounds.
-  EXPECT_EQ(stats.functions_solved, 6);
+  // One solve per depth serves its three views, each view both grounds.
+  EXPECT_EQ(stats.groups_solved, 2);
+  EXPECT_EQ(stats.functions_solved, 0);
+  EXPECT_EQ(stats.functions_from_groups, 6);
   EXPECT_EQ(stats.functions_reused, 6);
   // The batch runs the depth outermost, then the view, then the ground.
   const std::vector<std::size_t> order = table.batch_order();

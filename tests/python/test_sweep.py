@@ -69,7 +69,10 @@ def test_batch_gives_each_deck_its_single_run(threads, report):
     docs, stats = dov._dov.simulate_batch_json(decks, threads, report)
     assert docs == [dov._dov.simulate_json(d, threads, report) for d in decks]
     assert json.loads(docs[2])["status"] == "input_error"
-    assert (stats["functions_solved"], stats["functions_reused"]) == (1, 3)
+    # On several threads the batch runs in slices, each sharing within itself.
+    if threads == 1:
+        assert (stats["functions_solved"], stats["functions_reused"]) == (1, 3)
+    assert stats["functions_solved"] + stats["functions_reused"] == 4
     assert dov._dov.simulate_batch_json([]) == ([], dict.fromkeys(stats, 0))
 
 
