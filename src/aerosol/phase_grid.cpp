@@ -3,15 +3,14 @@
 #include <stdexcept>
 #include <string>
 
+#include "aerosol/components.h"
 #include "util/gauss.h"
 
 namespace dov {
 
-PhaseGrid phase_grid(int n_quad) {
-  if (n_quad < 3 || n_quad > max_quad) {
-    throw std::invalid_argument("phase_grid: n_quad " + std::to_string(n_quad) + " outside 3.." +
-                                std::to_string(max_quad));
-  }
+namespace {
+
+PhaseGrid compute_phase_grid(int n_quad) {
   PhaseGrid g;
   g.n_quad = n_quad;
   const int n = n_quad - 3;
@@ -32,6 +31,22 @@ PhaseGrid phase_grid(int n_quad) {
   g.mu(n_quad) = 1.0f;
   g.weight(n_quad) = 0.0f;
   return g;
+}
+
+}  // namespace
+
+PhaseGrid phase_grid(int n_quad) {
+  if (n_quad < 3 || n_quad > max_quad) {
+    throw std::invalid_argument("phase_grid: n_quad " + std::to_string(n_quad) + " outside 3.." +
+                                std::to_string(max_quad));
+  }
+  // The grid of the component tables, which every run with a built-in
+  // aerosol reads: its Gauss rule computed once (a constant, as the tables).
+  if (n_quad == component_n_quad) {
+    static const PhaseGrid components = compute_phase_grid(component_n_quad);
+    return components;
+  }
+  return compute_phase_grid(n_quad);
 }
 
 ScatterPoint scatter_point(const PhaseGrid& grid, float cos_scatter) {

@@ -371,10 +371,23 @@ void run_stages(Run& run, DeckReader& reader, std::ostream& report, RunOutcome& 
 RunOutcome execute_run(std::istream& deck, std::ostream& report, int threads, Precision precision,
                        const WorkBounds& bounds, SolutionCache* cache) {
   RunOutcome out;
-  std::unique_ptr<Run> run;
+  // The run's records are large (phase tables): off the stack, in the
+  // batch's kept memory when there is one.
+  std::unique_ptr<Run> own;
+  Run* run = nullptr;
+  struct Release {
+    SolutionCache* cache;
+    ~Release() {
+      if (cache) cache->run_storage().release();
+    }
+  } release{cache};
   try {
-    // The run's records are large (phase tables): keep them off the stack.
-    run = std::make_unique<Run>(report);
+    if (cache) {
+      run = &cache->run_storage().make(report);
+    } else {
+      own = std::make_unique<Run>(report);
+      run = own.get();
+    }
     run->threads = threads;
     run->precision = precision;
     run->bounds = bounds;

@@ -67,8 +67,8 @@ namespace {
 
 // The inputs of the scattering solution of a deck's run, as its solve would
 // take them; false for a run that ends before its solve.
-bool probe_inputs(std::string_view deck, const Options& options, SolutionInputs& inputs) {
-  SolutionCache prober;
+bool probe_inputs(std::string_view deck, const Options& options, SolutionCache& prober,
+                  SolutionInputs& inputs) {
   prober.probe = &inputs;
   try {
     run_deck(deck, options, WorkBounds{}, &prober);
@@ -91,9 +91,10 @@ std::vector<Result> batch_on_one_thread(std::span<const std::string_view> decks,
   std::vector<std::vector<int>> releases(decks.size());
   if (decks.size() > 1) {
     const auto inputs = std::make_unique<SolutionInputs>();
+    SolutionCache prober;
     std::vector<int> last;
     for (std::size_t i = 0; i < decks.size(); ++i) {
-      if (!probe_inputs(decks[i], options, *inputs)) continue;
+      if (!probe_inputs(decks[i], options, prober, *inputs)) continue;
       const int g = cache.plan_view(*inputs);
       if (g >= static_cast<int>(last.size())) last.resize(static_cast<std::size_t>(g) + 1, -1);
       last[static_cast<std::size_t>(g)] = static_cast<int>(i);

@@ -24,8 +24,8 @@ int SolutionCache::functions(const SolutionInputs& in, int threads, ScatteringSo
   }
   bool from_group = false;
   if (!groups_.empty()) {
-    take_group_key(in, *key_work_);
-    const int g = find_group(*key_work_, hash_of(*key_work_));
+    take_group_key(in, key_work());
+    const int g = find_group(key_work(), hash_of(key_work()));
     // A group of one view and azimuth gains nothing over the scene's own
     // solve (which may run on several threads).
     if (g >= 0 && !groups_[static_cast<std::size_t>(g)].released &&
@@ -71,6 +71,11 @@ int SolutionCache::functions(const SolutionInputs& in, int threads, ScatteringSo
   return id;
 }
 
+SolutionInputs& SolutionCache::key_work() {
+  if (!key_work_) key_work_ = std::make_unique<SolutionInputs>();
+  return *key_work_;
+}
+
 int SolutionCache::find_group(const SolutionInputs& key, std::uint64_t hash) const {
   const auto [first, last] = groups_by_hash_.equal_range(hash);
   for (auto it = first; it != last; ++it) {
@@ -80,14 +85,14 @@ int SolutionCache::find_group(const SolutionInputs& key, std::uint64_t hash) con
 }
 
 int SolutionCache::plan_view(const SolutionInputs& in) {
-  take_group_key(in, *key_work_);
-  const std::uint64_t h = hash_of(*key_work_);
-  int g = find_group(*key_work_, h);
+  take_group_key(in, key_work());
+  const std::uint64_t h = hash_of(key_work());
+  int g = find_group(key_work(), h);
   if (g < 0) {
     g = static_cast<int>(groups_.size());
     Group group;
     group.hash = h;
-    group.key = std::make_unique<SolutionInputs>(*key_work_);
+    group.key = std::make_unique<SolutionInputs>(key_work());
     group.views.first_azimuth.push_back(0);
     groups_.push_back(std::move(group));
     groups_by_hash_.emplace(h, g);

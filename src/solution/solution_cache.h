@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dov/dov.h"
+#include "run/run_storage.h"
 #include "solution/group_solution.h"
 #include "solution/scattering_solution.h"
 #include "solution/solution_inputs.h"
@@ -60,6 +61,9 @@ class SolutionCache {
   struct ProbeStop {};
   SolutionInputs* probe = nullptr;
 
+  // The memory the batch's runs are made in, one after the other.
+  RunStorage& run_storage() { return run_storage_; }
+
  private:
   struct Group {
     std::uint64_t hash = 0;
@@ -70,9 +74,12 @@ class SolutionCache {
   };
   // The group whose key `key` is, or -1.
   int find_group(const SolutionInputs& key, std::uint64_t hash) const;
+  RunStorage run_storage_;
   std::vector<Group> groups_;
   std::unordered_multimap<std::uint64_t, int> groups_by_hash_;
-  std::unique_ptr<SolutionInputs> key_work_ = std::make_unique<SolutionInputs>();
+  // Work inputs for the group keys, made on first use.
+  std::unique_ptr<SolutionInputs> key_work_;
+  SolutionInputs& key_work();
 
   struct Solved {
     float wl_eq = 0;  // a sky's: the equivalent wavelength of its depths

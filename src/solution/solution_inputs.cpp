@@ -108,7 +108,8 @@ std::uint64_t hash_of(const SolutionInputs& in) {
   h.record(in.solved);
   h.record(in.atm);
   h.record(in.aer);
-  h.record(in.phase);
+  // Not the phase tables (240 kB, 90 % of the inputs): inputs that differ in
+  // them alone differ in the aerosol's optics too, and equality compares them.
   h.record(in.del);
   h.record(in.multorder);
   h.record(in.num_quad);
