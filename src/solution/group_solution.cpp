@@ -19,6 +19,8 @@ void take_group_key(const SolutionInputs& in, SolutionInputs& key) {
   key.aer.aer_phase_i.fill(0.0f);
   key.aer.aer_phase_q.fill(0.0f);
   key.aer.aer_phase_u.fill(0.0f);
+  key.needed.fill(0);
+  key.solved.fill(0);
   for (const int j : {-half_count, 0, half_count}) key.dir_grid(j) = 0.0f;
   const DynOffsetArray<float>& fine = key.disc_dir_grid;
   if (fine.hi() >= fine.lo()) {
@@ -27,13 +29,20 @@ void take_group_key(const SolutionInputs& in, SolutionInputs& key) {
   }
 }
 
-std::unique_ptr<GroupSolution> solve_group(const SolutionInputs& key, const ViewSet& views) {
+bool groupable(const SolutionInputs& in) {
+  for (int l = first_wl_uv; l <= n_wl_disc; ++l) {
+    if (in.solved(l) != in.needed(l)) return false;
+  }
+  return in.scalars.entry_error_flag == 0;
+}
+
+std::unique_ptr<GroupSolution> solve_group(const SolutionInputs& key, const ViewSet& views,
+                                           const WavelengthSet& wavelengths) {
   auto g = std::make_unique<GroupSolution>();
   g->views = views;
+  g->wavelengths = wavelengths;
   const SolutionScalars& c = key.scalars;
-  bool capped = false;
-  for (int l = first_wl_uv; l <= n_wl_disc; ++l) capped = capped || key.solved(l) != key.needed(l);
-  if (capped || c.entry_error_flag != 0 || views.count() < 1) return g;
+  if (c.entry_error_flag != 0 || views.count() < 1) return g;
 
   ScatteringSolution& s = g->base;
   s.functions = key.disc;
@@ -66,7 +75,14 @@ std::unique_ptr<GroupSolution> solve_group(const SolutionInputs& key, const View
       fine ? SolverGridSlots{h, az_count, dir, key.disc_cos_weights, key.az_grid}
            : SolverGridSlots{h, az_count, dir, key.cos_weights, key.az_grid};
   WlFlags needed;
-  for (int l = first_wl_uv; l <= n_wl_disc; ++l) needed(l) = key.needed(l) != 0;
+  for (int l = first_wl_uv; l <= n_wl_disc; ++l) needed(l) = wavelengths(l) != 0;
+  g->polar_after.resize(static_cast<std::size_t>(n_wl_disc - first_wl_uv + 1));
+  g->profile_after.resize(g->polar_after.size());
+  auto after = [&](int l) {
+    const std::size_t i = static_cast<std::size_t>(l - first_wl_uv);
+    g->polar_after[i] = s.phase_equivalent;
+    g->profile_after[i] = s.aerosol_profile;
+  };
   const DoviFfu band;
   const DiscomRecords rec{
       band,          key.atm,      s.aerosol,          key.phase,         key.del,
@@ -99,9 +115,26 @@ bool functions_from_group(const GroupSolution& g, const SolutionInputs& in,
     }
   }
   if (entry < 0) return false;
-  solution = g.base;
+  int last = 0;  // the scene's last wavelength
+  for (int l = first_wl_uv; l <= n_wl_disc; ++l) {
+    if (in.needed(l) == 0) continue;
+    if (g.wavelengths(l) == 0) return false;
+    last = l;
+  }
+  if (last == 0) return false;
+  // The scene's own records, with the functions of its wavelengths from the
+  // group's solve.
+  const std::size_t at = static_cast<std::size_t>(last - first_wl_uv);
+  solution.functions = in.disc;
   solution.aerosol = in.aer;
+  solution.phase_equivalent = g.polar_after[at];
+  solution.aerosol_profile = g.profile_after[at];
+  solution.equivalent = EquivalentWavelengthDepths{};
+  solution.ground_sky = false;
+  solution.sky_sun = {};
+  solution.sky_view = {};
   const ViewFunctions& f = g.by_azimuth[static_cast<std::size_t>(entry)];
+  const DoviDisc& b = g.base.functions;
   DoviDisc& d = solution.functions;
   for (int l = first_wl_uv; l <= n_wl_disc; ++l) {
     if (in.needed(l) == 0) continue;
@@ -111,8 +144,18 @@ bool functions_from_group(const GroupSolution& g, const SolutionInputs& in,
       d.rho_atm_u(k, l) = f.rho_atm_u(k, l);
       d.tdir_up(k, l) = f.tdir_up(k, l);
       d.tdif_up(k, l) = f.tdif_up(k, l);
+      d.tdir_down(k, l) = b.tdir_down(k, l);
+      d.tdif_down(k, l) = b.tdif_down(k, l);
+      d.sph_alb(k, l) = b.sph_alb(k, l);
     }
+    d.ray_od(l) = b.ray_od(l);
+    d.ray_od_plane(l) = b.ray_od_plane(l);
   }
+  d.first_l = first_needed([&] {
+    WlFlags n;
+    for (int l = first_wl_uv; l <= n_wl_disc; ++l) n(l) = in.needed(l) != 0;
+    return n;
+  }());
   return true;
 }
 

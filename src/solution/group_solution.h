@@ -16,11 +16,13 @@
 
 namespace dov {
 
-// The inputs of a scene with what depends on its view left out: the view
-// cosine and relative azimuth, the aerosol's phase matrix at its scattering
-// angle (the solvers do not read it) and the geometry slots of the grids
-// (every solver call writes them first). Scenes with equal keys form one
-// group.
+// The inputs of a scene with what depends on its view and band left out:
+// the view cosine and relative azimuth, the aerosol's phase matrix at its
+// scattering angle (the solvers do not read it), the geometry slots of the
+// grids (every solver call writes them first) and the discrete wavelengths
+// its band needs (the functions at one wavelength do not depend on the
+// others computed). Scenes with equal keys form one group, solved at the
+// union of their wavelengths.
 void take_group_key(const SolutionInputs& in, SolutionInputs& key);
 
 struct GroupSolution {
@@ -28,6 +30,11 @@ struct GroupSolution {
   // start them; the aerosol's optics are each scene's own.
   ScatteringSolution base;
   ViewSet views;
+  WavelengthSet wavelengths;  // the union of the scenes' wavelengths
+  // By wavelength l solved: the phase matrix and the user profile as a run
+  // whose last wavelength is l leaves them.
+  std::vector<DoviPolar> polar_after;
+  std::vector<AeroProf> profile_after;
   std::vector<ViewFunctions> by_azimuth;    // by azimuth entry of views
   std::vector<std::exception_ptr> failure;  // by view
   // False when a scene cannot be finished from it and solves alone: the
@@ -38,8 +45,15 @@ struct GroupSolution {
   bool usable = false;
 };
 
-// Solves the group of `key` (take_group_key) for `views`, on one thread.
-std::unique_ptr<GroupSolution> solve_group(const SolutionInputs& key, const ViewSet& views);
+// Solves the group of `key` (take_group_key) for `views` at `wavelengths`,
+// on one thread.
+std::unique_ptr<GroupSolution> solve_group(const SolutionInputs& key, const ViewSet& views,
+                                           const WavelengthSet& wavelengths);
+
+// Whether a scene may be served by a group: its band is solved at the
+// wavelengths it needs (not reduced to its equivalent wavelength under a
+// work cap) and its solve starts without an error.
+bool groupable(const SolutionInputs& in);
 
 // The atmospheric functions of the scene of inputs `in` (a member of the
 // group) from the group's solution, exactly those atmospheric_functions_of_band

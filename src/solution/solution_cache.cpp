@@ -23,17 +23,17 @@ int SolutionCache::functions(const SolutionInputs& in, int threads, ScatteringSo
     }
   }
   bool from_group = false;
-  if (!groups_.empty()) {
+  if (!groups_.empty() && groupable(in)) {
     take_group_key(in, key_work());
     const int g = find_group(key_work(), hash_of(key_work()));
-    // A group of one view and azimuth gains nothing over the scene's own
-    // solve (which may run on several threads).
+    // A group of one view, azimuth and band gains nothing over the scene's
+    // own solve (which may run on several threads).
     if (g >= 0 && !groups_[static_cast<std::size_t>(g)].released &&
-        groups_[static_cast<std::size_t>(g)].views.azimuth.size() > 1) {
+        groups_[static_cast<std::size_t>(g)].shared) {
       Group& group = groups_[static_cast<std::size_t>(g)];
       if (!group.solution) {
         ++stats_.groups_solved;
-        group.solution = solve_group(*group.key, group.views);
+        group.solution = solve_group(*group.key, group.views, group.wavelengths);
       }
       from_group = functions_from_group(*group.solution, in, solution);
     }
@@ -71,6 +71,12 @@ int SolutionCache::functions(const SolutionInputs& in, int threads, ScatteringSo
   return id;
 }
 
+namespace {
+
+bool same(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+}  // namespace
+
 SolutionInputs& SolutionCache::key_work() {
   if (!key_work_) key_work_ = std::make_unique<SolutionInputs>();
   return *key_work_;
@@ -85,6 +91,7 @@ int SolutionCache::find_group(const SolutionInputs& key, std::uint64_t hash) con
 }
 
 int SolutionCache::plan_view(const SolutionInputs& in) {
+  if (!groupable(in)) return -1;
   take_group_key(in, key_work());
   const std::uint64_t h = hash_of(key_work());
   int g = find_group(key_work(), h);
@@ -97,9 +104,22 @@ int SolutionCache::plan_view(const SolutionInputs& in) {
     groups_.push_back(std::move(group));
     groups_by_hash_.emplace(h, g);
   }
-  ViewSet& v = groups_[static_cast<std::size_t>(g)].views;
+  Group& group = groups_[static_cast<std::size_t>(g)];
+  // Shared once two scenes differ in their view, azimuth or wavelengths.
+  if (group.planned > 0 && !group.shared) {
+    group.shared = std::memcmp(&group.wavelengths, &in.needed, sizeof in.needed) != 0 ||
+                   !same(group.first_mu_v, in.scalars.mu_v) ||
+                   !same(group.first_azimuth, in.scalars.rel_azimuth);
+  }
+  if (group.planned++ == 0) {
+    group.first_mu_v = in.scalars.mu_v;
+    group.first_azimuth = in.scalars.rel_azimuth;
+  }
+  for (int l = first_wl_uv; l <= n_wl_disc; ++l) {
+    if (in.needed(l) != 0) group.wavelengths(l) = 1;
+  }
+  ViewSet& v = group.views;
   const float mu = in.scalars.mu_v, az = in.scalars.rel_azimuth;
-  auto same = [](float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; };
   int view = -1;
   for (int k = 0; k < v.count(); ++k) {
     if (same(v.mu_v[static_cast<std::size_t>(k)], mu)) view = k;

@@ -69,6 +69,10 @@ class SolutionCache {
     std::uint64_t hash = 0;
     std::unique_ptr<SolutionInputs> key;
     ViewSet views;
+    WavelengthSet wavelengths{};  // the union of its scenes'
+    int planned = 0;              // scenes planned
+    bool shared = false;          // two of them differ in view, azimuth or wavelengths
+    float first_mu_v = 0, first_azimuth = 0;
     std::unique_ptr<GroupSolution> solution;  // once solved
     bool released = false;
   };

@@ -392,7 +392,8 @@ WlFlags discom(const DiscomInputs& in, int n_layers, const SolverGridSlots& grid
 WlFlags discom_views(const DiscomInputs& in, int n_layers, const SolverGridSlots& grid,
                      const DiscomRecords& rec, const WlFlags& needed, const ViewSet& views,
                      DoviDisc& disc, std::vector<ViewFunctions>& out,
-                     std::vector<std::exception_ptr>& failure) {
+                     std::vector<std::exception_ptr>& failure,
+                     const std::function<void(int)>& after) {
   const ScatteringRecords solver_rec{rec.dovi_polar, rec.dovi_del, rec.multorder, rec.num_quad,
                                      rec.aeroprof,   rec.dovi_ier, rec.report,    in.numerics};
   disc.first_l = first_needed(needed);
@@ -441,6 +442,7 @@ WlFlags discom_views(const DiscomInputs& in, int n_layers, const SolverGridSlots
         f.tdif_up(c, l) = by_component[c]->t_uf;
       }
     }
+    if (after) after(l);
   }
   return needed;
 }

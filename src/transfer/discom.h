@@ -4,6 +4,7 @@
 #pragma once
 
 #include <exception>
+#include <functional>
 #include <vector>
 
 #include "aerosol/aer_records.h"
@@ -109,9 +110,13 @@ struct ViewFunctions {
 // the views into out, each exactly what discom with that view and azimuth
 // alone gives; a view whose own run would have diverged gets the divergence
 // in failure (its functions meaningless). Other exceptions end it.
+// `after`, when given, is called after each wavelength with its index, when
+// rec.dovi_polar and rec.aeroprof stand as a run whose last wavelength it is
+// leaves them.
 WlFlags discom_views(const DiscomInputs& in, int n_layers, const SolverGridSlots& grid,
                      const DiscomRecords& rec, const WlFlags& needed, const ViewSet& views,
                      DoviDisc& dovi_disc, std::vector<ViewFunctions>& out,
-                     std::vector<std::exception_ptr>& failure);
+                     std::vector<std::exception_ptr>& failure,
+                     const std::function<void(int)>& after = {});
 
 }  // namespace dov

@@ -21,8 +21,8 @@ struct Scene {
   Deck deck;
   // Scenes of one group share the atmospheric functions of their band; 0: a
   // scene that fails before its solve; -1: a scene of group 1 in another
-  // view direction or relative azimuth, whose functions come from the solve
-  // of all of group 1's views.
+  // view direction, relative azimuth or band, whose functions come from the
+  // solve of all of group 1's views at the wavelengths of all its bands.
   int group;
   bool input_error = false;
 };
@@ -71,7 +71,8 @@ std::vector<Scene> scenes() {
             "8\n1.0 0.25\n"),
        -1},
       {"standard, hazier", with(standard(), &D::amount, "10\n"), 3},
-      {"standard, another band", with(standard(), &D::band, "28\n"), 4},
+      // Another band: group 1's solve covers the wavelengths of both.
+      {"standard, another band", with(standard(), &D::band, "28\n"), -1},
       {"standard, a band with the same discrete wavelengths",
        with(standard(), &D::band, "0\n0.56 0.75\n"), 1},
       {"standard, a bad ground", with(standard(), &D::ground, "0\n0\n0\nx\n"), 1, true},
