@@ -149,7 +149,11 @@ bool read_and_prepare(Run& run, DeckReader& deck, ScatteringSolution* solution,
         *solution = atmospheric_functions_of_band(*in, run.threads, trace);
       }
     });
-    equivalent_wavelength_depths(*in, d.wl_eq, *solution);
+    if (cache) {
+      cache->equivalent(cache_entry, d.wl_eq, *in, *solution);
+    } else {
+      equivalent_wavelength_depths(*in, d.wl_eq, *solution);
+    }
     check_u_computed(run, *solution);
   }
 

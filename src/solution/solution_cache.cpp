@@ -147,6 +147,25 @@ void SolutionCache::release_group(int group) {
   g.solution.reset();
 }
 
+void SolutionCache::equivalent(int entry, float wl_eq, const SolutionInputs& in,
+                               ScatteringSolution& solution) {
+  Entry& e = *entries_.at(entry);
+  for (const auto& q : e.equivalents) {
+    if (same(q->wl_eq, wl_eq)) {
+      solution.equivalent = q->depths;
+      solution.phase_equivalent = q->phase_equivalent;
+      return;
+    }
+  }
+  equivalent_wavelength_depths(in, wl_eq, solution);
+  if (e.equivalents.size() >= 8) e.equivalents.erase(e.equivalents.begin());
+  auto q = std::make_unique<Equivalent>();
+  q->wl_eq = wl_eq;
+  q->depths = solution.equivalent;
+  q->phase_equivalent = solution.phase_equivalent;
+  e.equivalents.push_back(std::move(q));
+}
+
 void SolutionCache::ground_sky(int entry, float wl_eq, const SolutionInputs& in,
                                ScatteringSolution& solution, SolveTrace& trace) {
   Entry& e = *entries_.at(entry);

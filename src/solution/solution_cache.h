@@ -44,6 +44,11 @@ class SolutionCache {
   void ground_sky(int entry, float wl_eq, const SolutionInputs& in, ScatteringSolution& solution,
                   SolveTrace& trace);
 
+  // The depths at the equivalent wavelength `wl_eq` into the solution of the
+  // functions of `entry` (equivalent_wavelength_depths): an earlier scene's
+  // of the same entry and wavelength, or computed now and kept.
+  void equivalent(int entry, float wl_eq, const SolutionInputs& in, ScatteringSolution& solution);
+
   const BatchStats& stats() const { return stats_; }
 
   // The groups of a batch (GroupSolution), planned before its scenes run:
@@ -91,9 +96,15 @@ class SolutionCache {
     ScatteringSolution solution;
     SolveTrace trace;
   };
+  struct Equivalent {
+    float wl_eq = 0;
+    EquivalentWavelengthDepths depths;
+    DoviPolar phase_equivalent;
+  };
   struct Entry {
     std::uint64_t hash = 0;
     Solved functions;
+    std::vector<std::unique_ptr<Equivalent>> equivalents;
     std::vector<std::unique_ptr<Solved>> skies;  // by the inputs at the sky's solve
   };
   std::size_t max_entries_;
