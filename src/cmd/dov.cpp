@@ -3,8 +3,10 @@
 // Without options it reads one deck on standard input and writes its report
 // on standard output, as it always has. A file argument reads the deck from
 // that file; --json writes the structured result as JSON instead of the
-// report; several files run in parallel (--jobs) and write one JSON document
-// per line, in the order of the arguments. `dov --help` tells the rest.
+// report; several files run in parallel (--jobs), in blocks of consecutive
+// files that each run as one batch of the library, and write one JSON
+// document per line, in the order of the arguments. `dov --help` tells the
+// rest.
 #include "dov/dov.h"
 
 #include <sys/stat.h>
@@ -150,61 +152,89 @@ struct Job {
   int exit_status = 0;
 };
 
-Job run_file(const std::string& path, const dov::Options& options, bool with_report) {
-  std::string error;
-  const std::optional<std::string> deck = read_deck_file(path, error);
-  const dov::Result r = deck ? dov::simulate(*deck, options) : unreadable(error);
-  const std::string doc = dov::to_json(r, -1, with_report);
-  // Each line says first which file it is the result of.
-  const std::string file =
-      nlohmann::json(path).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  return {"{\"file\":" + file + "," + doc.substr(1), r.exit_status};
+// The files from..to-1 as one batch of the library (scenes that share a
+// scattering solution solve it once; each result is still its own run),
+// each file's document on one line.
+std::vector<Job> run_block(const std::vector<std::string>& files, std::size_t from, std::size_t to,
+                           const dov::Options& options, bool with_report) {
+  std::vector<std::string> decks;
+  std::vector<std::string> errors(to - from);
+  std::vector<int> readable;  // by file of the block: its deck's index, or -1
+  for (std::size_t i = from; i < to; ++i) {
+    std::optional<std::string> deck = read_deck_file(files[i], errors[i - from]);
+    readable.push_back(deck ? static_cast<int>(decks.size()) : -1);
+    if (deck) decks.push_back(std::move(*deck));
+  }
+  const std::vector<std::string_view> views(decks.begin(), decks.end());
+  const std::vector<dov::Result> results = dov::simulate_batch(views, options);
+  std::vector<Job> jobs;
+  for (std::size_t i = from; i < to; ++i) {
+    const int k = readable[i - from];
+    const dov::Result r =
+        k >= 0 ? results[static_cast<std::size_t>(k)] : unreadable(errors[i - from]);
+    const std::string doc = dov::to_json(r, -1, with_report);
+    // Each line says first which file it is the result of.
+    const std::string file =
+        nlohmann::json(files[i]).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    jobs.push_back({"{\"file\":" + file + "," + doc.substr(1), r.exit_status});
+  }
+  return jobs;
 }
 
-// Runs the files on `jobs` threads and prints their documents in file order
-// as soon as each one and all before it are done. Workers stay at most a few
-// files ahead of the printing, so that memory does not grow with the count.
+// Runs the files on `jobs` threads, in blocks of consecutive files that each
+// run as one batch, and prints their documents in file order as soon as each
+// block and all before it are done. Workers stay at most a few blocks ahead
+// of the printing, so that memory does not grow with the count.
 int run_files(const std::vector<std::string>& files, int jobs, const dov::Options& options,
               bool with_report) {
   const std::size_t n = files.size();
-  const std::size_t window = static_cast<std::size_t>(jobs) * 4;
-  std::vector<std::optional<Job>> done(n);
+  // Blocks of up to 256 files, at least one block per worker.
+  const std::size_t per_worker =
+      (n + static_cast<std::size_t>(jobs) - 1) / static_cast<std::size_t>(jobs);
+  const std::size_t block = std::max<std::size_t>(1, std::min<std::size_t>(256, per_worker));
+  const std::size_t n_blocks = (n + block - 1) / block;
+  const std::size_t window = static_cast<std::size_t>(jobs) * 2;
+  std::vector<std::optional<std::vector<Job>>> done(n_blocks);
   std::mutex m;
   std::condition_variable cv;
   std::size_t next = 0, printed = 0;
   auto worker = [&]() {
     for (;;) {
-      std::size_t i;
+      std::size_t b;
       {
         std::unique_lock lock(m);
-        cv.wait(lock, [&] { return next >= n || next < printed + window; });
-        if (next >= n) return;
-        i = next++;
+        cv.wait(lock, [&] { return next >= n_blocks || next < printed + window; });
+        if (next >= n_blocks) return;
+        b = next++;
       }
-      Job job = run_file(files[i], options, with_report);
+      std::vector<Job> part =
+          run_block(files, b * block, std::min(n, (b + 1) * block), options, with_report);
       {
         std::lock_guard lock(m);
-        done[i] = std::move(job);
+        done[b] = std::move(part);
       }
       cv.notify_all();
     }
   };
   std::vector<std::thread> pool;
-  const int workers = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(jobs), n));
+  const int workers =
+      static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(jobs), n_blocks));
   for (int t = 0; t < workers; ++t) pool.emplace_back(worker);
   int status = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    Job job;
+  for (std::size_t b = 0; b < n_blocks; ++b) {
+    std::vector<Job> part;
     {
       std::unique_lock lock(m);
-      cv.wait(lock, [&] { return done[i].has_value(); });
-      job = std::move(*done[i]);
-      done[i].reset();
-      printed = i + 1;
+      cv.wait(lock, [&] { return done[b].has_value(); });
+      part = std::move(*done[b]);
+      done[b].reset();
+      printed = b + 1;
     }
     cv.notify_all();
-    std::cout << job.json << '\n';
-    if (status == 0) status = job.exit_status;
+    for (const Job& job : part) {
+      std::cout << job.json << '\n';
+      if (status == 0) status = job.exit_status;
+    }
   }
   for (auto& t : pool) t.join();
   return status;
@@ -253,7 +283,10 @@ int main(int argc, char** argv) {
                  "threads inside each run, 0 for every core (default: DOV_THREADS, else every "
                  "core for one deck, 1 per deck with several files); results do not depend on it");
   app.add_option("--jobs", jobs_text,
-                 "decks run at once with several files, 1 to 1024 (default: every core)");
+                 "blocks of files run at once with several files, 1 to 1024 (default: every "
+                 "core); the files of a block (up to 256 consecutive ones) run as one batch, "
+                 "sharing the solution of scenes that differ only in view, azimuth, gases, "
+                 "ground, correction or band");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
