@@ -20,16 +20,17 @@
 //   c          table C through simulate_batch on one thread
 //   c-single   table C scene by scene, every scene
 //   finish     the cost of finishing one scene from a solution it shares: a
-//              batch of the scenes of table A's first solution (its gas
-//              contents by ground reflectance {0, 0.005, ..., 0.5}) against a
-//              batch of its first scene alone, the median of --repeat each;
-//              (time of the group - time of one) / (scenes - 1) per scene
+//              batch of the scenes of one solution of table A (the middle
+//              value of each axis; its gas contents by ground reflectance
+//              {0, 0.005, ..., 0.5}) against a batch of its first scene
+//              alone, the median of --repeat each; (time of the group - time
+//              of one) / (scenes - 1) per scene
 // The batches of table A are the scenes of one sun zenith and aot550 (7056
 // each), in the order band, view zenith, relative azimuth, water vapour,
 // ozone, ground: the scenes of a solution come together; --batch table runs
 // the whole table as one batch (every result is held at once), --batches N
-// only N of the batches, spread evenly over the table, to measure its rate in
-// less time.
+// only N of the batches, spread evenly over the table (one: the middle sun
+// zenith and aot550), to measure its rate in less time.
 //
 // Every result must complete; --check K runs K random scenes of a batch mode
 // again alone and compares their JSON documents (with the report). The last
@@ -182,20 +183,21 @@ std::vector<std::string> table_c(const Base& b, bool quick) {
   return decks;
 }
 
-// The group of mode finish: table A's first solution, its gas contents by a
-// fine ground axis.
+// The group of mode finish: a solution of table A, at the middle value of
+// each of its axes, its gas contents by a fine ground axis.
 std::vector<std::string> finish_group(const Base& b, bool quick) {
   const TableA t(quick);
+  const auto middle = [](const auto& axis) { return axis[axis.size() / 2]; };
   std::vector<std::string> decks;
   const int steps = quick ? 10 : 100;
   for (double water : t.wv) {
     for (double ozone : t.o3) {
       for (int k = 0; k <= steps; ++k) {
         std::vector<std::string> l = b.lines;
-        l[1] = geometry(b, t.sun[0], t.view[0], b.solar_azimuth + t.azimuth[0]);
+        l[1] = geometry(b, middle(t.sun), middle(t.view), b.solar_azimuth + middle(t.azimuth));
         l[2] = fmt("8\n%g %g", water, ozone);
-        l[4] = fmt("0\n%g", t.aot[0]);
-        l[7] = std::to_string(t.band[0]);
+        l[4] = fmt("0\n%g", middle(t.aot));
+        l[7] = std::to_string(middle(t.band));
         l[11] = fmt("%g", 0.5 * k / steps);
         decks.push_back(deck_text(l));
       }
@@ -290,12 +292,16 @@ Timing batch_a(const Config& c, const Base& b, int threads) {
   const std::size_t per = c.whole_table ? t.size() : t.per_batch();
   const std::size_t batches = t.size() / per;
   // The batches run: all of them, or --batches of them spread evenly over
-  // the sun zeniths and each of a sun zenith at another aot550 (batch
+  // the sun zeniths, centred (one batch: the middle sun zenith), each of a
+  // sun zenith at another aot550, from the middle one on (batch
   // sun x aots + aot).
   std::vector<std::size_t> run;
   const std::size_t n = c.batches > 0 ? std::min<std::size_t>(c.batches, batches) : batches;
-  for (std::size_t j = 0; j < n; ++j)
-    run.push_back(n == batches ? j : j * t.sun.size() / n * t.aot.size() + j % t.aot.size());
+  for (std::size_t j = 0; j < n; ++j) {
+    const std::size_t sun = (2 * j + 1) * t.sun.size() / (2 * n);
+    const std::size_t aot = (j + t.aot.size() / 2) % t.aot.size();
+    run.push_back(n == batches ? j : sun * t.aot.size() + aot);
+  }
   std::mt19937_64 rng(c.seed);
   Kept k;  // its indices count the scenes run
   k.keep = sample_of(run.size() * per, static_cast<std::size_t>(c.check), rng);
