@@ -79,26 +79,35 @@ class Draw {
   std::mt19937 rng_;
 };
 
-// A base scene: `solution` draws a configuration of the fields its
-// scattering solution depends on, `finish` the fields of one scene that only
-// finish it. A record 3 of "8\n" alone is completed by `finish` with gas
-// contents.
+// A base scene. `atmosphere` draws the fields its scattering solution
+// depends on but for the view direction and the band: the sun (with user
+// angles the start of record 2, "0\n<zenith> <azimuth> "), the atmosphere
+// model (a record 3 of "8\n" alone is completed by `finish` with gas
+// contents), the aerosol and its amount, the altitudes; `direction` the rest
+// of record 2 (the view direction and the date) and the band; `finish` the
+// fields that only finish a scene.
+struct Direction {
+  std::string view, band;
+};
+
 struct Family {
   const char* name;
   int scenes;  // in the optimised build
-  std::function<Deck(Draw&)> solution;
+  std::function<Deck(Draw&)> atmosphere;
+  std::function<Direction(Draw&)> direction;
   std::function<void(Draw&, Deck&)> finish;
 };
 
 // Several values of one text are drawn one statement each: the operands of
 // a sum are evaluated in no fixed order.
-std::string angles(Draw& d, const Values& sun, const Values& sun_azimuth, const Values& view,
-                   const Values& view_azimuth, const char* date) {
-  std::string s = "0\n" + d.one(sun);
-  s += " " + d.one(sun_azimuth);
-  s += " " + d.one(view);
-  s += " " + d.one(view_azimuth);
-  return s + " " + date + "\n";
+std::string sun(Draw& d, const Values& zenith, const Values& azimuth) {
+  const std::string z = d.one(zenith);
+  return "0\n" + z + " " + d.one(azimuth) + " ";
+}
+
+std::string view(Draw& d, const Values& zenith, const Values& azimuth, const char* date) {
+  const std::string z = d.one(zenith);
+  return z + " " + d.one(azimuth) + " " + date + "\n";
 }
 
 void gas_contents(Draw& d, Deck& deck) {
@@ -108,8 +117,8 @@ void gas_contents(Draw& d, Deck& deck) {
 }
 
 std::string profile(Draw& d) {
-  std::string s = "-1\n2\n1.0 " + d.one({"0.2", "0.1"});
-  return s + " 5\n2.0 " + d.one({"0.1", "0.05"}) + " 1\n";
+  const std::string lower = d.one({"0.2", "0.1"});
+  return "-1\n2\n1.0 " + lower + " 5\n2.0 " + d.one({"0.1", "0.05"}) + " 1\n";
 }
 
 void lambertian(Draw& d, Deck& deck) {
@@ -134,16 +143,18 @@ std::vector<Family> families() {
   return {
       {"the standard satellite scene", 40,
        [](Draw& d) {
-         return Deck{
-             .geometry = angles(d, {"0", "20", "40", "60"}, {"100"}, {"0", "10", "30", "50"},
-                                {"100", "130", "190", "250", "280", "-110"}, "7 23"),
-             .atmosphere = d.one({"8\n", "8\n", "2\n"}),
-             .aerosol = "1\n",
-             .amount = d.one({"0\n0.05\n", "0\n0.2\n", "0\n0.5\n", "23\n", "15\n"}),
-             .target = d.one({"0\n", "0\n", "-0.5\n"}),
-             .sensor = "-1000\n",
-             .band = d.one({"27\n", "25\n", "28\n", "30\n", "0\n0.56 0.75\n",
-                            "1\n0.60 0.62\n0.2 0.6 0.9 1.0 1.0 0.9 0.6 0.2 0.1\n"})};
+         return Deck{.geometry = sun(d, {"0", "20", "40", "60"}, {"100"}),
+                     .atmosphere = d.one({"8\n", "8\n", "2\n"}),
+                     .aerosol = "1\n",
+                     .amount = d.one({"0\n0.05\n", "0\n0.2\n", "0\n0.5\n", "23\n", "15\n"}),
+                     .target = d.one({"0\n", "0\n", "-0.5\n"}),
+                     .sensor = "-1000\n"};
+       },
+       [](Draw& d) {
+         return Direction{
+             view(d, {"0", "10", "30", "50"}, {"100", "130", "190", "250", "280", "-110"}, "7 23"),
+             d.one({"27\n", "25\n", "28\n", "30\n", "0\n0.56 0.75\n",
+                    "1\n0.60 0.62\n0.2 0.6 0.9 1.0 1.0 0.9 0.6 0.2 0.1\n"})};
        },
        [](Draw& d, Deck& deck) {
          gas_contents(d, deck);
@@ -152,12 +163,14 @@ std::vector<Family> families() {
        }},
       {"a Lambertian ground", 30,
        [](Draw& d) {
-         return Deck{.geometry = angles(d, {"30", "45"}, {"0"}, {"0", "20", "35"},
-                                        {"90", "180", "0"}, "6 21"),
+         return Deck{.geometry = sun(d, {"30", "45"}, {"0"}),
                      .atmosphere = d.one({"8\n", "2\n", "1\n"}),
                      .aerosol = d.one({"1\n", "2\n", "3\n", "5\n"}),
-                     .amount = d.one({"23\n", "0\n0.25\n", "-1\n"}),
-                     .band = d.one({"-1\n0.55\n", "-1\n0.76\n", "-1\n0.865\n", "0\n0.64 0.66\n"})};
+                     .amount = d.one({"23\n", "0\n0.25\n", "-1\n"})};
+       },
+       [](Draw& d) {
+         return Direction{view(d, {"0", "20", "35"}, {"90", "180", "0"}, "6 21"),
+                          d.one({"-1\n0.55\n", "-1\n0.76\n", "-1\n0.865\n", "0\n0.64 0.66\n"})};
        },
        [](Draw& d, Deck& deck) {
          gas_contents(d, deck);
@@ -167,11 +180,13 @@ std::vector<Family> families() {
        }},
       {"a bidirectional ground", 30,
        [](Draw& d) {
-         return Deck{.geometry = angles(d, {"30", "50"}, {"0"}, {"0", "20", "40"},
-                                        {"90", "0", "180"}, "6 21"),
+         return Deck{.geometry = sun(d, {"30", "50"}, {"0"}),
                      .atmosphere = d.one({"8\n", "2\n"}),
-                     .amount = d.one({"23\n", "0\n0.1\n"}),
-                     .band = d.one({"-1\n0.67\n", "-1\n0.86\n", "-1\n0.55\n"})};
+                     .amount = d.one({"23\n", "0\n0.1\n"})};
+       },
+       [](Draw& d) {
+         return Direction{view(d, {"0", "20", "40"}, {"90", "0", "180"}, "6 21"),
+                          d.one({"-1\n0.67\n", "-1\n0.86\n", "-1\n0.55\n"})};
        },
        [](Draw& d, Deck& deck) {
          gas_contents(d, deck);
@@ -181,13 +196,16 @@ std::vector<Family> families() {
       {"an aerosol profile under a plane", 20,
        [](Draw& d) {
          return Deck{
-             .geometry = angles(d, {"30", "40"}, {"0"}, {"20", "10"}, {"90", "200"}, "6 21"),
+             .geometry = sun(d, {"30", "40"}, {"0"}),
              .atmosphere = d.one({"8\n", "2\n"}),
              .aerosol = profile(d),
              .amount = "",
              .target = d.one({"0\n", "-0.3\n"}),
-             .sensor = d.one({"-2.0\n-1 -1\n-1\n", "-3.5\n-1 -1\n0.08\n", "-1.5\n0.8 0.1\n0.1\n"}),
-             .band = d.one({"0\n0.54 0.56\n", "26\n", "-1\n0.94\n"})};
+             .sensor = d.one({"-2.0\n-1 -1\n-1\n", "-3.5\n-1 -1\n0.08\n", "-1.5\n0.8 0.1\n0.1\n"})};
+       },
+       [](Draw& d) {
+         return Direction{view(d, {"20", "10"}, {"90", "200"}, "6 21"),
+                          d.one({"0\n0.54 0.56\n", "26\n", "-1\n0.94\n"})};
        },
        [](Draw& d, Deck& deck) {
          gas_contents(d, deck);
@@ -196,13 +214,15 @@ std::vector<Family> families() {
        }},
       {"a ground sensor", 40,
        [](Draw& d) {
-         return Deck{.geometry = angles(d, {"10", "30", "50"}, {"0"}, {"0", "20", "40"},
-                                        {"90", "0"}, "6 21"),
+         return Deck{.geometry = sun(d, {"10", "30", "50"}, {"0"}),
                      .atmosphere = d.one({"8\n", "2\n", "6\n"}),
                      .aerosol = d.one({"1\n", "6\n"}),
                      .amount = d.one({"23\n", "0\n0.2\n"}),
-                     .sensor = "0\n",
-                     .band = d.one({"-1\n0.65\n", "-1\n0.55\n", "27\n"})};
+                     .sensor = "0\n"};
+       },
+       [](Draw& d) {
+         return Direction{view(d, {"0", "20", "40"}, {"90", "0"}, "6 21"),
+                          d.one({"-1\n0.65\n", "-1\n0.55\n", "27\n"})};
        },
        [](Draw& d, Deck& deck) {
          gas_contents(d, deck);
@@ -213,11 +233,13 @@ std::vector<Family> families() {
        }},
       {"the surface polarization", 20,
        [](Draw& d) {
-         return Deck{
-             .geometry = angles(d, {"30", "45"}, {"0"}, {"20", "35"}, {"90", "180"}, "6 21"),
-             .atmosphere = d.one({"8\n", "2\n"}),
-             .aerosol = d.one({"1\n", "7\n"}),
-             .band = d.one({"-1\n0.55\n", "-1\n0.67\n", "-1\n0.865\n"})};
+         return Deck{.geometry = sun(d, {"30", "45"}, {"0"}),
+                     .atmosphere = d.one({"8\n", "2\n"}),
+                     .aerosol = d.one({"1\n", "7\n"})};
+       },
+       [](Draw& d) {
+         return Direction{view(d, {"20", "35"}, {"90", "180"}, "6 21"),
+                          d.one({"-1\n0.55\n", "-1\n0.67\n", "-1\n0.865\n"})};
        },
        [](Draw& d, Deck& deck) {
          gas_contents(d, deck);
@@ -225,13 +247,17 @@ std::vector<Family> families() {
          deck.polarization = d.one({"1\n0.01 0.005\n", "1\n0.02 -0.01\n", "2\n0.5\n", "2\n0.8\n",
                                     "3\n7.5 45.0\n", "3\n3.0 0.0\n", "0\n", ""});
        }},
+      // The satellite modes compute both directions: the view direction
+      // draws the band alone.
       {"a satellite mode", 12,
        [](Draw& d) {
          return Deck{.geometry = d.one({"7\n7 10 10.0 -5.0 45.0\n", "7\n7 10 14.5 -5.0 45.0\n",
                                         "6\n5 10 10.5 1.44 43.6\n"}),
                      .atmosphere = d.one({"8\n", "2\n"}),
-                     .target = d.one({"0\n", "-0.8\n"}),
-                     .band = d.one({"-1\n0.86\n", "27\n"})};
+                     .target = d.one({"0\n", "-0.8\n"})};
+       },
+       [](Draw& d) {
+         return Direction{"", d.one({"-1\n0.86\n", "27\n"})};
        },
        [](Draw& d, Deck& deck) {
          gas_contents(d, deck);
@@ -263,32 +289,42 @@ const Fault faults[] = {
 struct Scene {
   std::string label;
   std::string deck;
-  // Scenes of one key share every field their solution depends on; a
-  // configuration of its own or a fault gives a key of its own.
+  // Scenes of one key share every field their solution depends on; an
+  // atmosphere or a direction of its own, or a fault, gives a key of its own.
   std::string key;
 };
 
+// Each base scene draws two atmospheres and three directions; a scene takes
+// one of each (or, one time in twenty, its own), then its finishing fields.
 std::vector<Scene> draw(const std::vector<Family>& families, std::uint32_t seed, double scale) {
   Draw d(seed);
   std::vector<Scene> scenes;
   std::size_t fault = 0;
   for (const Family& f : families) {
     const int n = std::max(2, static_cast<int>(f.scenes * scale + 0.5));
-    std::vector<Deck> pool;
-    for (int i = 0; i < std::max(2, n / 8); ++i) pool.push_back(f.solution(d));
+    std::vector<Deck> atmospheres;
+    std::vector<Direction> directions;
+    for (int i = 0; i < 2; ++i) atmospheres.push_back(f.atmosphere(d));
+    for (int i = 0; i < 3; ++i) directions.push_back(f.direction(d));
     for (int i = 0; i < n; ++i) {
       Scene s;
       Deck deck;
+      Direction direction;
       if (d.chance(95)) {
-        const std::size_t c = d.index(pool.size());
-        deck = pool[c];
-        s.label = std::string(f.name) + ", configuration " + std::to_string(c);
+        const std::size_t a = d.index(atmospheres.size()), v = d.index(directions.size());
+        deck = atmospheres[a];
+        direction = directions[v];
+        s.label = std::string(f.name) + ", atmosphere " + std::to_string(a) + ", direction " +
+                  std::to_string(v);
         s.key = s.label;
       } else {
-        deck = f.solution(d);
-        s.label = std::string(f.name) + ", a configuration of its own";
+        deck = f.atmosphere(d);
+        direction = f.direction(d);
+        s.label = std::string(f.name) + ", an atmosphere and a direction of its own";
         s.key = "scene " + std::to_string(scenes.size());
       }
+      deck.geometry += direction.view;
+      deck.band = direction.band;
       f.finish(d, deck);
       if (scenes.size() % 10 == 9) {
         const Fault& x = faults[fault++ % std::size(faults)];
@@ -300,7 +336,7 @@ std::vector<Scene> draw(const std::vector<Family>& families, std::uint32_t seed,
       scenes.push_back(std::move(s));
     }
   }
-  // The families interleaved, as a table's scenes come.
+  // The base scenes interleaved, as a table's scenes come.
   for (std::size_t i = scenes.size(); i > 1; --i) std::swap(scenes[i - 1], scenes[d.index(i)]);
   return scenes;
 }
@@ -314,8 +350,9 @@ std::string difference(const std::string& batch, const std::string& alone) {
          batch.substr(from, 120) + "\n  alone: ..." + alone.substr(from, 120);
 }
 
-// Runs the scenes as single runs, then as a batch in order, shuffled and on
-// three threads, and checks every batch result against its single run.
+// Runs the scenes as single runs, then as batches: the scenes of a key
+// together, as drawn on three threads, shuffled; checks every batch result
+// against its single run.
 void expect_batch_is_single_runs(const std::vector<Scene>& scenes, Precision precision,
                                  std::uint32_t seed) {
   std::vector<std::string_view> decks;
@@ -355,34 +392,34 @@ void expect_batch_is_single_runs(const std::vector<Scene>& scenes, Precision pre
     }
   };
 
+  const auto batch_of = [&](const std::vector<std::size_t>& order, int threads,
+                            BatchStats* stats = nullptr) {
+    std::vector<std::string_view> in;
+    for (std::size_t i : order) in.push_back(decks[i]);
+    return simulate_batch(in, Options{.threads = threads, .precision = precision}, stats);
+  };
   std::vector<std::size_t> order(scenes.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+
+  // The scenes of a key together: each solution is solved at most once,
+  // whatever the batch keeps of earlier ones.
+  std::vector<std::size_t> grouped = order;
+  std::stable_sort(grouped.begin(), grouped.end(),
+                   [&](std::size_t a, std::size_t b) { return scenes[a].key < scenes[b].key; });
   BatchStats stats;
-  expect_each(simulate_batch(decks, Options{.threads = 1, .precision = precision}, &stats), order,
-              "in order");
-  // Scenes of one key share a solution; while the batch keeps every
-  // solution (at most 64 distinct ones), each is solved at most once.
-  const std::set<std::string> keys = [&] {
-    std::set<std::string> k;
-    for (const Scene& s : scenes) k.insert(s.key);
-    return k;
-  }();
-  EXPECT_GE(stats.functions_solved, 1);
+  expect_each(batch_of(grouped, 1, &stats), grouped, "grouped");
+  std::set<std::string> keys;
+  for (const Scene& s : scenes) keys.insert(s.key);
   EXPECT_GE(stats.functions_reused, 1);
-  if (keys.size() <= 64) {
-    EXPECT_LE(stats.functions_solved, static_cast<int>(keys.size()));
-  }
+  EXPECT_GE(stats.functions_solved, 1);
+  EXPECT_LE(stats.functions_solved, static_cast<int>(keys.size()));
+
+  // As drawn (the base scenes interleaved), on three threads.
+  expect_each(batch_of(order, 3), order, "on three threads");
 
   Draw d(seed + 1);
   for (std::size_t i = order.size(); i > 1; --i) std::swap(order[i - 1], order[d.index(i)]);
-  std::vector<std::string_view> shuffled;
-  for (std::size_t i : order) shuffled.push_back(decks[i]);
-  expect_each(simulate_batch(shuffled, Options{.threads = 1, .precision = precision}), order,
-              "shuffled");
-
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  expect_each(simulate_batch(decks, Options{.threads = 3, .precision = precision}), order,
-              "on three threads");
+  expect_each(batch_of(order, 1), order, "shuffled");
 }
 
 TEST(BatchContract, RandomScenesAreTheirOwnRuns) {
