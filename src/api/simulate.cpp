@@ -1,12 +1,15 @@
 // The library entry: one deck text in, one structured result out.
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <unordered_map>
 
 #include "api/run_sequence.h"
 #include "dov/dov.h"
 #include "run/work_bounds.h"
+#include "solution/group_table.h"
 #include "solution/solution_cache.h"
 #include "util/parallel.h"
 
@@ -80,74 +83,86 @@ bool probe_inputs(std::string_view deck, const Options& options, SolutionCache& 
 
 }  // namespace
 
-namespace {
-
-// One batch on one thread of the caller's.
-std::vector<Result> batch_on_one_thread(std::span<const std::string_view> decks,
-                                        const Options& options, BatchStats* stats) {
-  SolutionCache cache;
-  // The groups of scenes that share a solution but for their views, and the
-  // last scene of each: a group's solution is let go after it.
-  std::vector<std::vector<int>> releases(decks.size());
-  if (decks.size() > 1) {
-    const auto inputs = std::make_unique<SolutionInputs>();
-    SolutionCache prober;
-    std::vector<int> last;
-    for (std::size_t i = 0; i < decks.size(); ++i) {
-      if (!probe_inputs(decks[i], options, prober, *inputs)) continue;
-      const int g = cache.plan_view(*inputs);
-      if (g >= static_cast<int>(last.size())) last.resize(static_cast<std::size_t>(g) + 1, -1);
-      last[static_cast<std::size_t>(g)] = static_cast<int>(i);
-    }
-    for (std::size_t g = 0; g < last.size(); ++g) {
-      if (last[g] >= 0) releases[static_cast<std::size_t>(last[g])].push_back(static_cast<int>(g));
-    }
-  }
-  std::vector<Result> results;
-  results.reserve(decks.size());
-  for (std::size_t i = 0; i < decks.size(); ++i) {
-    results.push_back(run_deck(decks[i], options, WorkBounds{}, &cache));
-    for (const int g : releases[i]) cache.release_group(g);
-  }
-  if (stats) *stats = cache.stats();
-  return results;
-}
-
-}  // namespace
-
 std::vector<Result> simulate_batch(std::span<const std::string_view> decks, const Options& options,
                                    BatchStats* stats) {
-  const int threads = resolve_threads(options.threads < 0 ? 1 : options.threads);
   const std::size_t n = decks.size();
-  if (threads <= 1 || n < 2) return batch_on_one_thread(decks, options, stats);
-  // On several threads: the scenes in consecutive slices, one batch each on
-  // one thread (every result is its own run whatever the slicing; a table
-  // whose scenes come group by group keeps nearly all its sharing).
-  const std::size_t n_slices = std::min<std::size_t>(static_cast<std::size_t>(threads), n);
-  std::vector<std::vector<Result>> parts(n_slices);
-  std::vector<BatchStats> part_stats(n_slices);
-  Options one = options;
-  one.threads = 1;
-  parallel_for(static_cast<int>(n_slices), threads, [&](int k) {
-    const std::size_t from = n * static_cast<std::size_t>(k) / n_slices;
-    const std::size_t to = n * (static_cast<std::size_t>(k) + 1) / n_slices;
-    parts[static_cast<std::size_t>(k)] = batch_on_one_thread(
-        decks.subspan(from, to - from), one, &part_stats[static_cast<std::size_t>(k)]);
-  });
-  std::vector<Result> results;
-  results.reserve(n);
-  BatchStats total;
-  for (std::size_t k = 0; k < n_slices; ++k) {
-    for (Result& r : parts[k]) results.push_back(std::move(r));
-    const BatchStats& p = part_stats[k];
-    total.functions_solved += p.functions_solved;
-    total.functions_reused += p.functions_reused;
-    total.skies_solved += p.skies_solved;
-    total.skies_reused += p.skies_reused;
-    total.groups_solved += p.groups_solved;
-    total.functions_from_groups += p.functions_from_groups;
+  const int threads = options.threads == 1 ? 1 : resolve_threads(options.threads);
+  const int workers = static_cast<int>(
+      std::min<std::size_t>(static_cast<std::size_t>(threads), std::max<std::size_t>(n, 1)));
+  // On several threads each scene runs on one (its result does not depend
+  // on it), the group solves on all of them.
+  Options scene_options = options;
+  if (workers > 1) scene_options.threads = 1;
+
+  // The groups of scenes that share a solution but for their views and
+  // bands, planned from every scene's inputs (each deck read up to its
+  // solve), and the last scene of each.
+  GroupTable table;
+  std::vector<int> group_of(n, -1);
+  if (n > 1) {
+    std::mutex planning;
+    parallel_for(workers, workers, [&](int w) {
+      SolutionCache prober;
+      const auto inputs = std::make_unique<SolutionInputs>();
+      for (std::size_t i = static_cast<std::size_t>(w); i < n;
+           i += static_cast<std::size_t>(workers)) {
+        if (!probe_inputs(decks[i], scene_options, prober, *inputs)) continue;
+        const std::lock_guard lock(planning);
+        group_of[i] = table.plan(*inputs);
+      }
+    });
   }
-  if (stats) *stats = total;
+  std::unordered_map<int, std::size_t> last_of;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (group_of[i] >= 0) last_of[group_of[i]] = i;
+  }
+
+  // The scenes in windows: the groups a window takes from are solved (on
+  // every thread) before its scenes run (one slice of it on each thread,
+  // each with its own cache of whole solutions), and let go after their
+  // last scene.
+  std::vector<std::unique_ptr<SolutionCache>> caches(static_cast<std::size_t>(workers));
+  for (auto& c : caches) {
+    c = std::make_unique<SolutionCache>();
+    c->groups = &table;
+  }
+  std::vector<Result> results(n);
+  const std::size_t window = std::max<std::size_t>(256, 64 * static_cast<std::size_t>(workers));
+  for (std::size_t from = 0; from < n; from += window) {
+    const std::size_t to = std::min(n, from + window);
+    for (std::size_t i = from; i < to; ++i) {
+      const int g = group_of[i];
+      if (g >= 0 && table.worth_solving(g, workers > 1)) table.solve(g, threads);
+    }
+    const std::size_t count = to - from;
+    parallel_for(workers, workers, [&](int w) {
+      const std::size_t a =
+          from + count * static_cast<std::size_t>(w) / static_cast<std::size_t>(workers);
+      const std::size_t b =
+          from + count * (static_cast<std::size_t>(w) + 1) / static_cast<std::size_t>(workers);
+      for (std::size_t i = a; i < b; ++i) {
+        results[i] = run_deck(decks[i], scene_options, WorkBounds{},
+                              caches[static_cast<std::size_t>(w)].get());
+      }
+    });
+    for (std::size_t i = from; i < to; ++i) {
+      const int g = group_of[i];
+      if (g >= 0 && last_of[g] == i) table.release(g);
+    }
+  }
+  if (stats) {
+    BatchStats total;
+    for (const auto& c : caches) {
+      const BatchStats& p = c->stats();
+      total.functions_solved += p.functions_solved;
+      total.functions_reused += p.functions_reused;
+      total.skies_solved += p.skies_solved;
+      total.skies_reused += p.skies_reused;
+      total.functions_from_groups += p.functions_from_groups;
+    }
+    total.groups_solved = table.groups_solved();
+    *stats = total;
+  }
   return results;
 }
 

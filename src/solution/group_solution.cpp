@@ -37,7 +37,7 @@ bool groupable(const SolutionInputs& in) {
 }
 
 std::unique_ptr<GroupSolution> solve_group(const SolutionInputs& key, const ViewSet& views,
-                                           const WavelengthSet& wavelengths) {
+                                           const WavelengthSet& wavelengths, int threads) {
   auto g = std::make_unique<GroupSolution>();
   g->views = views;
   g->wavelengths = wavelengths;

@@ -46,9 +46,9 @@ struct GroupSolution {
 };
 
 // Solves the group of `key` (take_group_key) for `views` at `wavelengths`,
-// on one thread.
+// on up to `threads` threads (the results do not depend on it).
 std::unique_ptr<GroupSolution> solve_group(const SolutionInputs& key, const ViewSet& views,
-                                           const WavelengthSet& wavelengths);
+                                           const WavelengthSet& wavelengths, int threads = 1);
 
 // Whether a scene may be served by a group: its band is solved at the
 // wavelengths it needs (not reduced to its equivalent wavelength under a

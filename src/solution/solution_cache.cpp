@@ -23,20 +23,9 @@ int SolutionCache::functions(const SolutionInputs& in, int threads, ScatteringSo
     }
   }
   bool from_group = false;
-  if (!groups_.empty() && groupable(in)) {
-    take_group_key(in, key_work());
-    const int g = find_group(key_work(), hash_of(key_work()));
-    // A group of one view, azimuth and band gains nothing over the scene's
-    // own solve (which may run on several threads).
-    if (g >= 0 && !groups_[static_cast<std::size_t>(g)].released &&
-        groups_[static_cast<std::size_t>(g)].shared) {
-      Group& group = groups_[static_cast<std::size_t>(g)];
-      if (!group.solution) {
-        ++stats_.groups_solved;
-        group.solution = solve_group(*group.key, group.views, group.wavelengths);
-      }
-      from_group = functions_from_group(*group.solution, in, solution);
-    }
+  if (groups) {
+    const GroupSolution* g = groups->solved_for(in, key_work());
+    from_group = g && functions_from_group(*g, in, solution);
   }
   if (from_group) {
     ++stats_.functions_from_groups;
@@ -81,72 +70,6 @@ SolutionInputs& SolutionCache::key_work() {
   if (!key_work_) key_work_ = std::make_unique<SolutionInputs>();
   return *key_work_;
 }
-
-int SolutionCache::find_group(const SolutionInputs& key, std::uint64_t hash) const {
-  const auto [first, last] = groups_by_hash_.equal_range(hash);
-  for (auto it = first; it != last; ++it) {
-    if (*groups_[static_cast<std::size_t>(it->second)].key == key) return it->second;
-  }
-  return -1;
-}
-
-int SolutionCache::plan_view(const SolutionInputs& in) {
-  if (!groupable(in)) return -1;
-  take_group_key(in, key_work());
-  const std::uint64_t h = hash_of(key_work());
-  int g = find_group(key_work(), h);
-  if (g < 0) {
-    g = static_cast<int>(groups_.size());
-    Group group;
-    group.hash = h;
-    group.key = std::make_unique<SolutionInputs>(key_work());
-    group.views.first_azimuth.push_back(0);
-    groups_.push_back(std::move(group));
-    groups_by_hash_.emplace(h, g);
-  }
-  Group& group = groups_[static_cast<std::size_t>(g)];
-  // Shared once two scenes differ in their view, azimuth or wavelengths.
-  if (group.planned > 0 && !group.shared) {
-    group.shared = std::memcmp(&group.wavelengths, &in.needed, sizeof in.needed) != 0 ||
-                   !same(group.first_mu_v, in.scalars.mu_v) ||
-                   !same(group.first_azimuth, in.scalars.rel_azimuth);
-  }
-  if (group.planned++ == 0) {
-    group.first_mu_v = in.scalars.mu_v;
-    group.first_azimuth = in.scalars.rel_azimuth;
-  }
-  for (int l = first_wl_uv; l <= n_wl_disc; ++l) {
-    if (in.needed(l) != 0) group.wavelengths(l) = 1;
-  }
-  ViewSet& v = group.views;
-  const float mu = in.scalars.mu_v, az = in.scalars.rel_azimuth;
-  int view = -1;
-  for (int k = 0; k < v.count(); ++k) {
-    if (same(v.mu_v[static_cast<std::size_t>(k)], mu)) view = k;
-  }
-  if (view < 0) {
-    v.mu_v.push_back(mu);
-    v.first_azimuth.push_back(v.first_azimuth.back());
-    view = v.count() - 1;
-  }
-  const int from = v.first_azimuth[static_cast<std::size_t>(view)];
-  const int to = v.first_azimuth[static_cast<std::size_t>(view) + 1];
-  for (int a = from; a < to; ++a) {
-    if (same(v.azimuth[static_cast<std::size_t>(a)], az)) return g;
-  }
-  v.azimuth.insert(v.azimuth.begin() + to, az);
-  for (std::size_t k = static_cast<std::size_t>(view) + 1; k < v.first_azimuth.size(); ++k) {
-    ++v.first_azimuth[k];
-  }
-  return g;
-}
-
-void SolutionCache::release_group(int group) {
-  Group& g = groups_.at(static_cast<std::size_t>(group));
-  g.released = true;
-  g.solution.reset();
-}
-
 void SolutionCache::equivalent(int entry, float wl_eq, const SolutionInputs& in,
                                ScatteringSolution& solution) {
   Entry& e = *entries_.at(entry);

@@ -13,7 +13,7 @@
 
 #include "dov/dov.h"
 #include "run/run_storage.h"
-#include "solution/group_solution.h"
+#include "solution/group_table.h"
 #include "solution/scattering_solution.h"
 #include "solution/solution_inputs.h"
 
@@ -51,15 +51,9 @@ class SolutionCache {
 
   const BatchStats& stats() const { return stats_; }
 
-  // The groups of a batch (GroupSolution), planned before its scenes run:
-  // a scene whose inputs are those of a planned group (take_group_key) with
-  // one of its views and azimuths takes its functions from the group's one
-  // solve, made when the first of its scenes needs it. plan_view adds the
-  // view and azimuth of a scene to its group (made on first use) and
-  // returns the group's number.
-  int plan_view(const SolutionInputs& in);
-  // The group is no longer needed: its solution is let go.
-  void release_group(int group);
+  // The groups of the batch, solved before their scenes run (GroupTable):
+  // a scene whose group was solved takes its functions from it.
+  const GroupTable* groups = nullptr;
 
   // While probing, functions() copies its inputs here and throws
   // ProbeStop instead of solving: the run ends where its solve would start.
@@ -70,22 +64,7 @@ class SolutionCache {
   RunStorage& run_storage() { return run_storage_; }
 
  private:
-  struct Group {
-    std::uint64_t hash = 0;
-    std::unique_ptr<SolutionInputs> key;
-    ViewSet views;
-    WavelengthSet wavelengths{};  // the union of its scenes'
-    int planned = 0;              // scenes planned
-    bool shared = false;          // two of them differ in view, azimuth or wavelengths
-    float first_mu_v = 0, first_azimuth = 0;
-    std::unique_ptr<GroupSolution> solution;  // once solved
-    bool released = false;
-  };
-  // The group whose key `key` is, or -1.
-  int find_group(const SolutionInputs& key, std::uint64_t hash) const;
   RunStorage run_storage_;
-  std::vector<Group> groups_;
-  std::unordered_multimap<std::uint64_t, int> groups_by_hash_;
   // Work inputs for the group keys, made on first use.
   std::unique_ptr<SolutionInputs> key_work_;
   SolutionInputs& key_work();

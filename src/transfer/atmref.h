@@ -58,6 +58,13 @@ void atmref_part(AtmRefPart part, int profile_flag, const AtmRefDepths& d, float
 AtmRefResult atmref_merge(int aer_model, int pol_mode, const AtmRefResult& molecules,
                           const AtmRefResult& aerosol, const AtmRefResult& mixed);
 
+// One part of atmref_views (as atmref_part is of atmref), into out by
+// azimuth entry (sized views.azimuth.size()).
+void atmref_part_views(AtmRefPart part, int profile_flag, const AtmRefDepths& d,
+                       float sensor_height, float mu_s, const ViewSet& views, int n_layers,
+                       const SolverGridSlots& grid, int pol_mode, ViewSynthesis& work,
+                       const ScatteringRecords& rec, std::vector<AtmRefResult>& out);
+
 // atmref for the views of a solve at once (ViewSet; the grid's dir_grid
 // covering their slots): into out, by azimuth entry, what atmref with that
 // view and relative azimuth gives; a view whose own solver calls would have

@@ -389,60 +389,210 @@ WlFlags discom(const DiscomInputs& in, int n_layers, const SolverGridSlots& grid
   return needed;
 }
 
+namespace {
+
+// The functions of wavelength l of every azimuth entry from its atmref
+// results and the upward transmittances of its view.
+void store_views(int l, const ViewSet& views, const std::vector<AtmRefResult>& atm,
+                 const std::vector<ScatraResult>& up, std::vector<ViewFunctions>& out) {
+  for (std::size_t a = 0; a < out.size(); ++a) {
+    ViewFunctions& f = out[a];
+    const AtmRefResult& r = atm[a];
+    f.rho_atm(1, l) = r.rho_ray;
+    f.rho_atm(2, l) = r.rho_mix;
+    f.rho_atm(3, l) = r.rho_aer;
+    f.rho_atm_q(1, l) = r.q_ray;
+    f.rho_atm_q(2, l) = r.q_mix;
+    f.rho_atm_q(3, l) = r.q_aer;
+    f.rho_atm_u(1, l) = r.u_ray;
+    f.rho_atm_u(2, l) = r.u_mix;
+    f.rho_atm_u(3, l) = r.u_aer;
+    const ScatraResult& u = up[static_cast<std::size_t>(views.view_of(static_cast<int>(a)))];
+    const Transmittances* by_component[4] = {nullptr, &u.ray, &u.mix, &u.aer};
+    for (int c = 1; c <= 3; ++c) {
+      f.tdir_up(c, l) = by_component[c]->t_ud;
+      f.tdif_up(c, l) = by_component[c]->t_uf;
+    }
+  }
+}
+
+void take_failures(ViewSynthesis& w, std::vector<std::exception_ptr>& failure) {
+  for (std::size_t v = 0; v < failure.size(); ++v) {
+    if (!failure[v]) failure[v] = w.failure[v];
+    w.failure[v] = nullptr;
+  }
+}
+
+// One task of the parallel discom_views, with its own copies of everything
+// a solver writes.
+struct ViewTaskState {
+  ViewTaskState(const DoviIer& ier0, const AeroProf& prof0, const DirGridRef& dir0, int top,
+                const ViewSet& views)
+      : ier(ier0),
+        prof(prof0),
+        dir_grid(-top, top),
+        work(views.synthesis()),
+        iso_work(views.one_entry_each()) {
+    for (int j = -top; j <= top; ++j) dir_grid(j) = dir0(j);
+  }
+  DoviIer ier;
+  Report report;
+  AeroProf prof;
+  DynOffsetArray<float> dir_grid;
+  ViewSynthesis work, iso_work;
+  std::vector<AtmRefResult> atm;
+  ScatraResult base;
+  std::vector<ScatraResult> up;
+  std::exception_ptr exception;
+};
+
+}  // namespace
+
 WlFlags discom_views(const DiscomInputs& in, int n_layers, const SolverGridSlots& grid,
                      const DiscomRecords& rec, const WlFlags& needed, const ViewSet& views,
                      DoviDisc& disc, std::vector<ViewFunctions>& out,
                      std::vector<std::exception_ptr>& failure,
                      const std::function<void(int)>& after) {
-  const ScatteringRecords solver_rec{rec.dovi_polar, rec.dovi_del, rec.multorder, rec.num_quad,
-                                     rec.aeroprof,   rec.dovi_ier, rec.report,    in.numerics};
   disc.first_l = first_needed(needed);
   out.assign(views.azimuth.size(), ViewFunctions{});
   failure.assign(static_cast<std::size_t>(views.count()), nullptr);
-  // The work values are carried from one solver call to the next, as the
-  // serial run carries its intensity field.
-  ViewSynthesis work = views.synthesis();
-  ViewSynthesis iso_work = views.one_entry_each();
-  std::vector<AtmRefResult> atm;
-  std::vector<ScatraResult> up;
-  auto take_failures = [&](ViewSynthesis& w) {
-    for (std::size_t v = 0; v < failure.size(); ++v) {
-      if (!failure[v]) failure[v] = w.failure[v];
-      w.failure[v] = nullptr;
+  const int threads = resolve_threads(in.threads);
+  if (threads <= 1 || rec.dovi_ier.error_flag != 0) {
+    const ScatteringRecords solver_rec{rec.dovi_polar, rec.dovi_del, rec.multorder, rec.num_quad,
+                                       rec.aeroprof,   rec.dovi_ier, rec.report,    in.numerics};
+    // The work values are carried from one solver call to the next, as the
+    // serial run carries its intensity field.
+    ViewSynthesis work = views.synthesis();
+    ViewSynthesis iso_work = views.one_entry_each();
+    std::vector<AtmRefResult> atm;
+    std::vector<ScatraResult> up;
+    for (int l = first_wl_uv; l <= 20; ++l) {
+      if (!needed(l)) continue;
+      const WavelengthDepths w = prepare_wavelength(l, in, rec, disc, rec.dovi_polar, rec.aeroprof);
+      store_depths(l, w, disc);
+      atmref_views(in.aer_model, in.aer_profile_flag, w.d, in.sensor_height, in.mu_s, views,
+                   n_layers, grid, in.pol_mode, work, solver_rec, atm);
+      take_failures(work, failure);
+      const ScatraResult t = scatra_views(in.aer_profile_flag, w.d.tau_aer_s, w.d.tau_aer_p_s,
+                                          w.tau_ray, w.tau_ray_p, w.d.ssa_s, in.sensor_height,
+                                          n_layers, grid, in.mu_s, views, iso_work, solver_rec, up);
+      take_failures(iso_work, failure);
+      store_scatra(l, t, disc);
+      store_views(l, views, atm, up, out);
+      if (after) after(l);
+    }
+    return needed;
+  }
+
+  // In parallel: the depths and expanded phase matrices in wavelength order
+  // (each phase matrix starts from the previous one), then the solver runs
+  // of every wavelength as independent tasks, taken in wavelength order.
+  const int top = grid.half_count + views.count() - 1;
+  std::vector<WavelengthSlot> slots;
+  {
+    AeroProf prof = rec.aeroprof;
+    const DoviPolar* previous = &rec.dovi_polar;
+    for (int l = first_wl_uv; l <= 20; ++l) {
+      if (!needed(l)) continue;
+      WavelengthSlot s;
+      s.l = l;
+      s.polar = std::make_unique<DoviPolar>(*previous);
+      s.depths = prepare_wavelength(l, in, rec, disc, *s.polar, prof);
+      previous = s.polar.get();
+      slots.push_back(std::move(s));
+    }
+  }
+  std::vector<Task> tasks;
+  const bool above_ground = in.sensor_height > 0.0f;
+  auto add = [&](TaskKind kind) {
+    for (int w = 0; w < static_cast<int>(slots.size()); ++w) {
+      slots[static_cast<std::size_t>(w)].task[static_cast<int>(kind)] =
+          static_cast<int>(tasks.size());
+      tasks.push_back({w, kind});
     }
   };
-  for (int l = first_wl_uv; l <= 20; ++l) {
-    if (!needed(l)) continue;
-    const WavelengthDepths w = prepare_wavelength(l, in, rec, disc, rec.dovi_polar, rec.aeroprof);
-    store_depths(l, w, disc);
-    atmref_views(in.aer_model, in.aer_profile_flag, w.d, in.sensor_height, in.mu_s, views, n_layers,
-                 grid, in.pol_mode, work, solver_rec, atm);
-    take_failures(work);
-    const ScatraResult t = scatra_views(in.aer_profile_flag, w.d.tau_aer_s, w.d.tau_aer_p_s,
-                                        w.tau_ray, w.tau_ray_p, w.d.ssa_s, in.sensor_height,
-                                        n_layers, grid, in.mu_s, views, iso_work, solver_rec, up);
-    take_failures(iso_work);
-    store_scatra(l, t, disc);
-    for (std::size_t a = 0; a < out.size(); ++a) {
-      ViewFunctions& f = out[a];
-      const AtmRefResult& r = atm[a];
-      f.rho_atm(1, l) = r.rho_ray;
-      f.rho_atm(2, l) = r.rho_mix;
-      f.rho_atm(3, l) = r.rho_aer;
-      f.rho_atm_q(1, l) = r.q_ray;
-      f.rho_atm_q(2, l) = r.q_mix;
-      f.rho_atm_q(3, l) = r.q_aer;
-      f.rho_atm_u(1, l) = r.u_ray;
-      f.rho_atm_u(2, l) = r.u_mix;
-      f.rho_atm_u(3, l) = r.u_aer;
-      const ScatraResult& u = up[static_cast<std::size_t>(views.view_of(static_cast<int>(a)))];
-      const Transmittances* by_component[4] = {nullptr, &u.ray, &u.mix, &u.aer};
-      for (int c = 1; c <= 3; ++c) {
-        f.tdir_up(c, l) = by_component[c]->t_ud;
-        f.tdif_up(c, l) = by_component[c]->t_uf;
+  if (above_ground && in.aer_model != 0) {
+    add(TaskKind::atm_mixed);
+    add(TaskKind::atm_aerosol);
+  }
+  if (above_ground) add(TaskKind::atm_molecules);
+  add(TaskKind::transmittances);
+
+  std::vector<std::unique_ptr<ViewTaskState>> states(tasks.size());
+  parallel_for(static_cast<int>(tasks.size()), threads, [&](int t) {
+    const Task& task = tasks[static_cast<std::size_t>(t)];
+    const WavelengthSlot& slot = slots[static_cast<std::size_t>(task.wl_index)];
+    auto st =
+        std::make_unique<ViewTaskState>(rec.dovi_ier, rec.aeroprof, grid.dir_grid, top, views);
+    for (int k = 1; k <= st->prof.n_aer_layers; ++k) {
+      st->prof.aer_od(k) = slot.depths.ext * st->prof.aer_od55(k);
+    }
+    const SolverGridSlots task_grid{grid.half_count, grid.az_count, st->dir_grid, grid.cos_weights,
+                                    grid.az_grid};
+    const ScatteringRecords solver_rec{*slot.polar, rec.dovi_del, rec.multorder, rec.num_quad,
+                                       st->prof,    st->ier,      st->report,    in.numerics};
+    const WavelengthDepths& w = slot.depths;
+    try {
+      if (task.kind == TaskKind::transmittances) {
+        st->base = scatra_views(in.aer_profile_flag, w.d.tau_aer_s, w.d.tau_aer_p_s, w.tau_ray,
+                                w.tau_ray_p, w.d.ssa_s, in.sensor_height, n_layers, task_grid,
+                                in.mu_s, views, st->iso_work, solver_rec, st->up);
+      } else {
+        const AtmRefPart part = task.kind == TaskKind::atm_molecules ? AtmRefPart::molecules
+                                : task.kind == TaskKind::atm_aerosol ? AtmRefPart::aerosol
+                                                                     : AtmRefPart::mixed;
+        st->atm.assign(views.azimuth.size(), AtmRefResult{});
+        atmref_part_views(part, in.aer_profile_flag, w.d, in.sensor_height, in.mu_s, views,
+                          n_layers, task_grid, in.pol_mode, st->work, solver_rec, st->atm);
+      }
+    } catch (...) {
+      st->exception = std::current_exception();
+    }
+    states[static_cast<std::size_t>(t)] = std::move(st);
+  });
+
+  auto state = [&](const WavelengthSlot& s, TaskKind kind) -> ViewTaskState* {
+    const int t = s.task[static_cast<int>(kind)];
+    return t < 0 ? nullptr : states[static_cast<std::size_t>(t)].get();
+  };
+  const AeroProf entry_prof = rec.aeroprof;
+  bool extended = false;
+  std::vector<AtmRefResult> atm;
+  for (const WavelengthSlot& s : slots) {
+    for (int k = 0; k < 4; ++k) {
+      ViewTaskState* st = state(s, static_cast<TaskKind>(k));
+      if (!st) continue;
+      // A task that threw or met an error ends the solve as the serial way
+      // would end or mark it (the caller then solves its scenes alone).
+      if (st->exception) std::rethrow_exception(st->exception);
+      rec.report.append(st->report);
+      if (st->ier.error_flag != rec.dovi_ier.error_flag) rec.dovi_ier = st->ier;
+      take_failures(st->work, failure);
+      take_failures(st->iso_work, failure);
+      if (aer_profile_extended(st->prof) && !aer_profile_extended(entry_prof)) extended = true;
+    }
+    store_depths(s.l, s.depths, disc);
+    atm.assign(views.azimuth.size(), AtmRefResult{});
+    if (above_ground) {
+      const AtmRefResult none;
+      const ViewTaskState* m = state(s, TaskKind::atm_molecules);
+      const ViewTaskState* a = state(s, TaskKind::atm_aerosol);
+      const ViewTaskState* x = state(s, TaskKind::atm_mixed);
+      for (std::size_t e = 0; e < atm.size(); ++e) {
+        atm[e] = atmref_merge(in.aer_model, in.pol_mode, m->atm[e], a ? a->atm[e] : none,
+                              x ? x->atm[e] : none);
       }
     }
-    if (after) after(l);
+    const ViewTaskState* t = state(s, TaskKind::transmittances);
+    store_scatra(s.l, t->base, disc);
+    store_views(s.l, views, atm, t->up, out);
+    // The shared records as a serial run leaves them after wavelength s.l.
+    rec.dovi_polar = *s.polar;
+    if (extended) extend_aer_profile(rec.aeroprof);
+    for (int k = 1; k <= rec.aeroprof.n_aer_layers; ++k) {
+      rec.aeroprof.aer_od(k) = s.depths.ext * rec.aeroprof.aer_od55(k);
+    }
+    if (after) after(s.l);
   }
   return needed;
 }

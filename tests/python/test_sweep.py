@@ -69,10 +69,14 @@ def test_batch_gives_each_deck_its_single_run(threads, report):
     docs, stats = dov._dov.simulate_batch_json(decks, threads, report)
     assert docs == [dov._dov.simulate_json(d, threads, report) for d in decks]
     assert json.loads(docs[2])["status"] == "input_error"
-    # On several threads the batch runs in slices, each sharing within itself.
+    # On several threads the scenes of a solution shared by several are served
+    # by one solve of their group made before them.
     if threads == 1:
         assert (stats["functions_solved"], stats["functions_reused"]) == (1, 3)
-    assert stats["functions_solved"] + stats["functions_reused"] == 4
+    else:
+        assert (stats["groups_solved"], stats["functions_solved"]) == (1, 0)
+    assert (stats["functions_solved"] + stats["functions_reused"]
+            + stats["functions_from_groups"]) == 4
     assert dov._dov.simulate_batch_json([]) == ([], dict.fromkeys(stats, 0))
 
 
