@@ -18,9 +18,10 @@ std::string match_key(std::string_view name) {
   for (std::size_t i = 0; i < name.size(); ++i) {
     const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(name[i])));
     const bool in_band = colon != std::string_view::npos && i > colon;
-    const bool leading_zero = in_band && c == '0' && i + 1 < name.size() &&
-                              std::isdigit(static_cast<unsigned char>(name[i + 1])) &&
-                              (out.empty() || !std::isdigit(static_cast<unsigned char>(out.back())));
+    const bool leading_zero =
+        in_band && c == '0' && i + 1 < name.size() &&
+        std::isdigit(static_cast<unsigned char>(name[i + 1])) &&
+        (out.empty() || !std::isdigit(static_cast<unsigned char>(out.back())));
     if (!leading_zero) out += c;
   }
   return out;
@@ -73,20 +74,29 @@ bool find_named_band(std::string_view name, NamedBand& band) {
 
 std::vector<std::string> close_band_names(std::string_view name, int count) {
   const std::string key = match_key(name);
+  std::string lower(name);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   // Within about a third of the name's length, and at most 4 edits: a typo
-  // or a wrong sensor or band number, not another name.
+  // or a wrong sensor or band number, not another name. Only the closest are
+  // given; of those, first the names closest as written (b13: b12 before b01).
   const int limit = std::min(4, std::max(1, static_cast<int>(key.size()) / 3));
-  std::vector<std::pair<int, std::string>> scored;
+  struct Scored {
+    int edits, written;
+    std::string name;
+  };
+  std::vector<Scored> scored;
   for (const NamedBand& b : named_bands()) {
-    const int d = edit_distance(key, match_key(b.name()));
-    if (d <= limit) scored.emplace_back(d, b.name());
+    const std::string n = b.name();
+    const int d = edit_distance(key, match_key(n));
+    if (d <= limit) scored.push_back({d, edit_distance(lower, n), n});
   }
-  std::stable_sort(scored.begin(), scored.end(),
-                   [](const auto& x, const auto& y) { return x.first < y.first; });
+  std::stable_sort(scored.begin(), scored.end(), [](const Scored& x, const Scored& y) {
+    return x.edits != y.edits ? x.edits < y.edits : x.written < y.written;
+  });
   std::vector<std::string> out;
-  for (const auto& s : scored) {
-    if (static_cast<int>(out.size()) == count) break;
-    out.push_back(s.second);
+  for (const Scored& s : scored) {
+    if (static_cast<int>(out.size()) == count || s.edits > scored.front().edits) break;
+    out.push_back(s.name);
   }
   return out;
 }

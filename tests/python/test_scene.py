@@ -49,7 +49,7 @@ EXAMPLE_SCENES = {
     "05_aerosol_profile_ground_sensor_ocean.deck": lambda: Scene(
         solar_zenith=50, solar_azimuth=0, view_zenith=0, view_azimuth=0, month=4, day=10,
         atmosphere="us62", aerosol="maritime", aerosol_profile=[(0.5, 0.15), (1.0, 0.10), (2.0, 0.05)],
-        sensor_altitude="ground", band=Filter(0.55, 0.57, [0.2, 0.5, 0.8, 1, 1, 1, 0.8, 0.5, 0.2]),
+        sensor_altitude="ground", band=Filter(0.5475, 0.5725, [0, 0.2, 0.5, 0.8, 1, 1, 1, 0.8, 0.5, 0.2, 0]),
         ground=Brdf("ocean", wind_speed=6.0, wind_azimuth=30.0, salinity=34.3, pigment=0.5)),
     "06_mie_lognormal_hapke_step_table.deck": lambda: Scene(
         solar_zenith=45, solar_azimuth=30, view_zenith=15, view_azimuth=60, month=3, day=20,

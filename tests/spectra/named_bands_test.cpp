@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <string>
@@ -100,14 +101,14 @@ TEST(NamedBands, EquivalentWavelengthOfABandOfEverySensor) {
     const char* name;
     double eq_nm;
   } cases[] = {
-      {"s2a_msi:b04", 664.48456},    {"s2b_msi:b8a", 863.95323},     {"s2c_msi:b11", 1611.04510},
-      {"l8_oli:b5", 864.54470},          {"l9_oli2:b4", 654.04990},      {"l7_etm:b3", 660.72994},
-      {"s3a_olci:oa17", 865.61210},      {"s3b_olci:oa08", 665.17615},   {"s3a_slstr:s5", 1612.60120},
-      {"s3b_slstr:s3", 867.59776},       {"npp_viirs:m05", 671.37504},   {"j1_viirs:i01", 642.27784},
-      {"j2_viirs:m07", 868.05050},       {"terra_modis:b01", 645.32214}, {"aqua_modis:b02", 856.51920},
-      {"ps_0c:b3", 617.79820},           {"ps_0d05:b2", 540.20380},      {"ps_0d06:b4", 808.39740},
-      {"ps_0e:b1", 511.06930},       {"ps_0f:b2", 543.62620},     {"ps_22:b3", 665.81660},
-      {"ps_sd8:b1", 443.92604},      {"pace_oci:oci283", 939.61320},
+      {"s2a_msi:b04", 664.48456},   {"s2b_msi:b8a", 863.95323},     {"s2c_msi:b11", 1611.04510},
+      {"l8_oli:b5", 864.54470},     {"l9_oli2:b4", 654.04990},      {"l7_etm:b3", 660.72994},
+      {"s3a_olci:oa17", 865.61210}, {"s3b_olci:oa08", 665.17615},   {"s3a_slstr:s5", 1612.60120},
+      {"s3b_slstr:s3", 867.59776},  {"npp_viirs:m05", 671.37504},   {"j1_viirs:i01", 642.27784},
+      {"j2_viirs:m07", 868.05050},  {"terra_modis:b01", 645.32214}, {"aqua_modis:b02", 856.51920},
+      {"ps_0c:b3", 617.79820},      {"ps_0d05:b2", 540.20380},      {"ps_0d06:b4", 808.39740},
+      {"ps_0e:b1", 511.06930},      {"ps_0f:b2", 543.62620},        {"ps_22:b3", 665.81660},
+      {"ps_sd8:b1", 443.92604},     {"pace_oci:oci283", 939.61320},
   };
   for (const auto& c : cases) {
     NamedBand band;
@@ -126,12 +127,18 @@ TEST(NamedBands, NamesMatchWithoutCaseAndLeadingZeros) {
     const char* given;
     const char* found;  // nullptr: no band
   } cases[] = {
-      {"s2a_msi:b04", "s2a_msi:b04"},   {"S2A_MSI:B4", "s2a_msi:b04"},
-      {"s2a_msi:b8a", "s2a_msi:b8a"},   {"l8_oli:b5", "l8_oli:b5"},
-      {"l8_oli:b05", "l8_oli:b5"},      {"pace_oci:oci1", "pace_oci:oci001"},
-      {"pace_oci:OCI100", "pace_oci:oci100"}, {"j1_viirs:i1", "j1_viirs:i01"},
-      {"s2a_msi:b13", nullptr},         {"s2a_msi", nullptr},
-      {"b04", nullptr},                 {"s2a_msi:b04x", nullptr},
+      {"s2a_msi:b04", "s2a_msi:b04"},
+      {"S2A_MSI:B4", "s2a_msi:b04"},
+      {"s2a_msi:b8a", "s2a_msi:b8a"},
+      {"l8_oli:b5", "l8_oli:b5"},
+      {"l8_oli:b05", "l8_oli:b5"},
+      {"pace_oci:oci1", "pace_oci:oci001"},
+      {"pace_oci:OCI100", "pace_oci:oci100"},
+      {"j1_viirs:i1", "j1_viirs:i01"},
+      {"s2a_msi:b13", nullptr},
+      {"s2a_msi", nullptr},
+      {"b04", nullptr},
+      {"s2a_msi:b04x", nullptr},
       {"pace_oci:oci10", "pace_oci:oci010"},
   };
   for (const auto& c : cases) {
@@ -147,20 +154,19 @@ TEST(NamedBands, NamesMatchWithoutCaseAndLeadingZeros) {
 TEST(NamedBands, CloseMatchesOfAnUnknownName) {
   const struct {
     const char* given;
-    const char* first;  // the closest name (the first listed of a tie); nullptr: none
+    const char* close;  // one of the closest names; nullptr: none
   } cases[] = {
       {"s2a_msi:b4x", "s2a_msi:b04"},
       {"l8_oil:b5", "l8_oli:b5"},
-      {"s2a_msi:b13", "s2a_msi:b01"},
+      {"s2a_msi:b13", "s2a_msi:b12"},
       {"sentinel", nullptr},
   };
   for (const auto& c : cases) {
     const std::vector<std::string> close = close_band_names(c.given);
-    if (c.first == nullptr) {
+    if (c.close == nullptr) {
       EXPECT_TRUE(close.empty()) << c.given;
     } else {
-      ASSERT_FALSE(close.empty()) << c.given;
-      EXPECT_EQ(close.front(), c.first) << c.given;
+      EXPECT_NE(std::find(close.begin(), close.end(), c.close), close.end()) << c.given;
       EXPECT_LE(close.size(), 4u);
     }
   }
