@@ -8,8 +8,9 @@ SRF_DIR holds the published tables as found (raw/acolite/*.txt) and the
 per-band check tables (checks/*_check.tsv). For every sensor of SENSORS the
 tool writes data/filters/<id>.txt, and it writes the catalogue of the named
 bands (src/spectra/sensors/named_catalogue.inc), the check table of the tests
-(tests/spectra/named_band_checks.inc) and the band list of docs/bands.md
-(between its two "named bands" marker lines). It prints, per sensor, the
+(tests/spectra/named_band_checks.inc), the band list of docs/bands.md
+(between its two "named bands" marker lines) and that of the Python package
+(python/dov/_named_bands.py). It prints, per sensor, the
 bands whose centre or equivalent width on the grid departs from the published
 table by more than the tolerances of the tests.
 
@@ -330,7 +331,7 @@ def main():
     srf = sys.argv[1]
     repo = sys.argv[2] if len(sys.argv) == 3 else os.path.dirname(os.path.dirname(
         os.path.abspath(__file__)))
-    sensors, catalogue, checks, docs = [], [], [], []
+    sensors, catalogue, checks, docs, python_rows = [], [], [], [], []
     for sensor in SENSORS:
         sid, title = sensor[0], sensor[1]
         bands = convert(srf, sensor)
@@ -354,6 +355,7 @@ def main():
                 print(f"{sid}:{b['band']}: centre {d_cen:+.3f} nm, equivalent width "
                       f"{100 * (r_ew - 1):+.2f} %")
             catalogue.append(f'    {{"{b["band"]}", {um(b["first"])}f, {um(b["last"])}f}},')
+            python_rows.append(f'    ("{sid}:{b["band"]}", {um(b["first"])}, {um(b["last"])}, "{title}"),')
             checks.append(f'    {{"{sid}:{b["band"]}", {ref_cen:.4f}, {b["src_ew"]:.5f}, '
                           f'{tol_cen:.2f}, {tol_ew:.3f}}},')
             colour = f" ({b['colour']})" if b["colour"] else ""
@@ -373,12 +375,20 @@ def main():
                     "tolerances of the grid's centre (nm) and equivalent width (fraction).",
                     checks)
     replace_between(os.path.join(repo, "docs", "bands.md"), "\n".join(docs) + "\n")
+    write_python(os.path.join(repo, "python", "dov", "_named_bands.py"), python_rows)
 
 
 def write_generated(path, what, lines):
     with open(path, "w") as f:
         f.write(f"// Made by tools/srf_convert.py; do not edit. {what}\n")
         f.write("\n".join(lines) + "\n")
+
+
+def write_python(path, rows):
+    with open(path, "w") as f:
+        f.write('"""The bands record 8 selects by name (docs/bands.md, "Bands by name"): name,\n'
+                'wl_inf and wl_sup (um), sensor. Made by tools/srf_convert.py; do not edit."""\n\n')
+        f.write("NAMED_BANDS = (\n" + "\n".join(rows) + "\n)\n")
 
 
 BEGIN = "<!-- named bands: made by tools/srf_convert.py -->"

@@ -296,8 +296,10 @@ def band_table():
 def test_band_names_follow_docs_bands():
     rows = band_table()
     assert [r[0] for r in rows] == list(range(2, 166))
-    every = dov.bands(measured_only=False)
-    measured = dov.bands()
+    # The bands by name follow the coded ones, without a code.
+    coded = lambda d: {k: v for k, v in d.items() if v[0] is not None}  # noqa: E731
+    every = coded(dov.bands(measured_only=False))
+    measured = coded(dov.bands())
     assert len(every) == 164 and len(measured) == 164 - 41
     key = lambda s: re.sub(r"[\s_()]", "", s.lower())  # noqa: E731
     for (code, report_name, lo, hi, has_response), (name, entry) in zip(rows, every.items()):
@@ -310,6 +312,11 @@ def test_band_names_follow_docs_bands():
             assert name not in measured
             with pytest.raises(SceneError, match="no measured response"):
                 Scene(band=name)
+    named = [(m[1], float(m[2]), float(m[3])) for m in re.finditer(
+        r"^\| `([a-z0-9_]+:[a-z0-9]+)`[^|]* \| ([\d.]+)-([\d.]+) \|",
+        (SOURCE_DIR / "docs/bands.md").read_text(), re.M)]
+    assert len(named) == 515
+    assert [(k, v[2], v[3]) for k, v in dov.bands().items() if v[0] is None] == named
 
 
 # Scenes of the records the examples do not write: each is accepted by the
