@@ -11,8 +11,8 @@ import numpy as np
 import pytest
 
 import dov
-from dov import (Brdf, Filter, LogNormal, LogNormalMode, Mixture, NadalBreon, Radiance, Scene,
-                 SceneError, Spectrum, Sunglint, UserPolarization)
+from dov import (Brdf, Filter, LogNormal, LogNormalMode, Mixture, NadalBreon, Radiance,
+                 Reflectance, Scene, SceneError, Spectrum, Sunglint, UserPolarization)
 from conftest import SOURCE_DIR, example_decks
 
 
@@ -106,6 +106,10 @@ EXAMPLE_SCENES = {
         step_table=True,
         ground=Brdf("iaquinta", leaf_distribution=1, hot_spot_flag=1, lai=2.5, hot_spot=0.2,
                     rl=0.45, tl=0.4, rs=0.1)),
+    "17_landsat9_correction.deck": lambda: Scene(
+        solar_zenith=32.5, solar_azimuth=145, view_zenith=3, view_azimuth=100, month=6, day=14,
+        aerosol="continental", aot550=0.12, band="l9_oli2:b4", ground=0.1,
+        correction=Reflectance(0.09)),
 }
 
 
