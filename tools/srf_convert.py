@@ -12,7 +12,9 @@ bands (src/spectra/sensors/named_catalogue.inc), the check table of the tests
 (between its two "named bands" marker lines) and that of the Python package
 (python/dov/_named_bands.py). It prints, per sensor, the
 bands whose centre or equivalent width on the grid departs from the published
-table by more than the tolerances of the tests.
+table by more than the tolerances of the tests, and any band whose published
+centre or ratio of equivalent widths (grid over published) it reads otherwise
+than the check tables.
 
 Processing of one band (standard library only):
  1. The rows are read as published: wavelengths in um (largest below 10) are
@@ -349,6 +351,9 @@ def main():
                       f"check table {ref_cen:.3f}")
             d_cen = b["cen"] - ref_cen
             r_ew = b["ew"] / b["src_ew"]
+            if abs(r_ew - float(row["ew_ratio"])) > 5e-4:
+                print(f"{sid}:{b['band']}: equivalent width on the grid over the published one "
+                      f"{r_ew:.4f}, check table {float(row['ew_ratio']):.4f}")
             tol_cen = max(CENTRE_TOL_NM, round(abs(d_cen) + 0.005, 2))
             tol_ew = max(WIDTH_TOL, round(abs(r_ew - 1.0) + 0.0005, 3))
             if tol_cen > CENTRE_TOL_NM or tol_ew > WIDTH_TOL:
@@ -371,7 +376,8 @@ def main():
                      "constexpr NamedBandEntry named_band_entries[] = {"] + catalogue + ["};"])
     write_generated(os.path.join(repo, "tests", "spectra", "named_band_checks.inc"),
                     "Per named band: the centre of the published response (checks/ tables), "
-                    "its equivalent width (nm, trapezoid rule over the published rows) and the "
+                    "its equivalent width (nm, trapezoid rule over the published rows; the grid's "
+                    "over it is the ew_ratio of the check tables within 5e-4) and the "
                     "tolerances of the grid's centre (nm) and equivalent width (fraction).",
                     checks)
     replace_between(os.path.join(repo, "docs", "bands.md"), "\n".join(docs) + "\n")

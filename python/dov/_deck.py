@@ -10,6 +10,7 @@ are checked afterwards as Scene keywords; the ranges the library alone knows
 (a user profile's order, the canopy models' limits, ...) are left to the run.
 """
 
+import difflib
 import re
 
 from . import _dov
@@ -17,6 +18,7 @@ from ._codes import (
     AEROSOL_BY_CODE, ATMOSPHERE_BY_CODE, BAND_BY_CODE, GEOMETRY_BY_CODE, GROUND_BY_CODE, MODE_KEYS,
     NAMED_BY_KEY, named_key,
 )
+from ._named_bands import NAMED_BANDS
 from ._result import DeckError
 from ._values import (
     BRDF_BY_CODE, BRDF_MODELS, BRDF_TABLE_SHAPE, Brdf, Filter, Junge, LogNormal, LogNormalMode,
@@ -218,7 +220,9 @@ def scene_keywords(text):
     elif word[:1].isalpha():
         b = NAMED_BY_KEY.get(named_key(word))
         if b is None:
-            t.fail(f"unknown band name {word!r}", "band_code")
+            close = difflib.get_close_matches(word.lower(), [n[0] for n in NAMED_BANDS], 4)
+            t.fail(f"unknown band name {word!r}" + (f"; close names: {', '.join(close)}" if close
+                                                     else ""), "band_code")
         kw["band"] = b[0]
         band, band_limits = 1, (b[1], b[2])
     elif not _INT.match(word):
