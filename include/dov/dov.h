@@ -135,8 +135,8 @@ struct Aerosol {
 };
 
 struct Band {
-  int code = 0;                                // band code of record 8
-  std::string name;                            // the report's band name ("tm  3", "user s", ...)
+  int code = 0;      // band code of record 8 (1 for a band by name and a Gaussian band)
+  std::string name;  // the report's band name ("tm  3", "user s", "s2a_msi:b04", ...)
   std::optional<double> wl_inf_um, wl_sup_um;  // every code but -1
   std::optional<double> wavelength_um;         // code -1
   double equivalent_wavelength_um = 0;

@@ -4,7 +4,9 @@ atmosphere (3), the aerosol models (4), the library ground spectra (11) and
 the built-in bands (8, by their names in _bands). The Scene writes decks with
 them and _deck reads decks back with them."""
 
-from . import _bands
+import re
+
+from . import _bands, _named_bands
 
 GEOMETRIES = {"user": 0, "meteosat": 1, "goes_east": 2, "goes_west": 3, "avhrr_am": 4,
               "avhrr_pm": 5, "hrv": 6, "tm": 7}
@@ -35,3 +37,14 @@ def band_key(name):
 # The rows of _bands.BANDS by matched name and by code.
 BAND_BY_KEY = {band_key(b[1]): b for b in _bands.BANDS}
 BAND_BY_CODE = {b[0]: b for b in _bands.BANDS}
+
+
+def named_key(name):
+    """A band name "sensor:band" as it is matched: lower case, a band number
+    without its leading zeros ("S2A_MSI:B4" is "s2a_msi:b04")."""
+    sensor, _, band = name.lower().partition(":")
+    return sensor + ":" + re.sub(r"(?<!\d)0+(?=\d)", "", band)
+
+
+# The bands selected by name (_named_bands.NAMED_BANDS rows) by matched name.
+NAMED_BY_KEY = {named_key(b[0]): b for b in _named_bands.NAMED_BANDS}

@@ -10,12 +10,15 @@ are checked afterwards as Scene keywords; the ranges the library alone knows
 (a user profile's order, the canopy models' limits, ...) are left to the run.
 """
 
+import difflib
 import re
 
 from . import _dov
 from ._codes import (
     AEROSOL_BY_CODE, ATMOSPHERE_BY_CODE, BAND_BY_CODE, GEOMETRY_BY_CODE, GROUND_BY_CODE, MODE_KEYS,
+    NAMED_BY_KEY, named_key,
 )
+from ._named_bands import NAMED_BANDS
 from ._result import DeckError
 from ._values import (
     BRDF_BY_CODE, BRDF_MODELS, BRDF_TABLE_SHAPE, Brdf, Filter, Junge, LogNormal, LogNormalMode,
@@ -207,9 +210,28 @@ def scene_keywords(text):
 
     # Record 8: band.
     t.begin("8", "band code")
-    band = t.int("band_code")
+    word = t.token("band_code")
     band_limits = None
-    if band in (-2, 0) or band == 1 or band >= 166:
+    if word[:1].isalpha() and word.lower() == "gaussian":
+        t.begin("8", "gaussian band")
+        centre, fwhm = t.real("wl_centre"), t.real("fwhm")
+        kw["band"] = Filter.gaussian(centre, fwhm)
+        band, band_limits = 1, (kw["band"].wl_inf, kw["band"].wl_sup)
+    elif word[:1].isalpha():
+        b = NAMED_BY_KEY.get(named_key(word))
+        if b is None:
+            close = difflib.get_close_matches(word.lower(), [n[0] for n in NAMED_BANDS], 4)
+            t.fail(f"unknown band name {word!r}" + (f"; close names: {', '.join(close)}" if close
+                                                     else ""), "band_code")
+        kw["band"] = b[0]
+        band, band_limits = 1, (b[1], b[2])
+    elif not _INT.match(word):
+        t.fail(f"band_code must be an integer (no decimal point), found {word!r}", "band_code")
+    else:
+        band = int(word)
+    if band_limits is not None:
+        pass
+    elif band in (-2, 0) or band == 1 or band >= 166:
         t.begin("8", "band limits")
         lo, hi = t.real("wl_inf"), t.real("wl_sup")
         band_limits = (lo, hi)

@@ -427,10 +427,107 @@ class _StepValues(_Value):
 
 class Filter(_StepValues):
     """A user filter (band code 1): its value (0 or above, positive somewhere)
-    at every 2.5 nm step from wl_inf to wl_sup (um), both included."""
+    at every 2.5 nm step from wl_inf to wl_sup (um), both included.
+
+    Filter.gaussian(centre, fwhm) is a Gaussian band (record 8 "gaussian");
+    Filter.from_file(path) a published response of any sampling, resampled to
+    the 2.5 nm grid as the built-in tables are (docs/bands.md)."""
 
     def __init__(self, wl_inf: float, wl_sup: float, values: Sequence[float]) -> None:
         self._init(wl_inf, wl_sup, values, "band", None, True)
+
+    @staticmethod
+    def gaussian(centre: float, fwhm: float) -> "GaussianFilter":
+        """The Gaussian band of a centre and a full width at half maximum (um),
+        as record 8 "gaussian" makes it: exp(-4 ln 2 (wl - centre)^2 / fwhm^2)
+        at the grid steps, between the steps one outside those of 1e-3 or more."""
+        return GaussianFilter(centre, fwhm)
+
+    @staticmethod
+    def from_file(path: Union[str, os.PathLike]) -> "Filter":
+        """A filter from a text file of two columns, wavelength and response
+        (lines starting with '#' or ';' and blank lines skipped; commas or tabs
+        may separate the columns), at any sampling. Wavelengths are in um, or
+        in nm if the largest is 10 or more. Resampled as the built-in tables:
+        negative responses set to 0, equal wavelengths averaged, the response
+        divided by its largest value and interpolated linearly at the 2.5 nm
+        steps (0 outside the file's range); the bounds are one step outside the
+        first and the last step of 1e-3 or more."""
+        rows = []
+        with open(path) as f:
+            for n, text in enumerate(f, 1):
+                t = text.strip()
+                if not t or t[0] in "#;":
+                    continue
+                parts = t.replace(",", " ").split()
+                try:
+                    wl, r = float(parts[0]), float(parts[1])
+                except (ValueError, IndexError):
+                    raise SceneError("band", f"{os.fspath(path)} line {n}: expected a wavelength and "
+                                             f"a response, found {t[:40]!r}") from None
+                if not (np.isfinite(wl) and np.isfinite(r)):
+                    raise SceneError("band", f"{os.fspath(path)} line {n}: values must be finite")
+                rows.append((wl, max(r, 0.0)))
+        if len(rows) < 2:
+            raise SceneError("band", f"{os.fspath(path)} holds {len(rows)} rows: a response needs two "
+                                     f"or more")
+        scale = 1000.0 if max(w for w, _ in rows) < 10.0 else 1.0
+        merged = []
+        for wl, r in rows:
+            wl *= scale
+            if merged and wl == merged[-1][0]:
+                merged[-1][1].append(r)
+            elif merged and wl < merged[-1][0]:
+                raise SceneError("band", f"{os.fspath(path)}: wavelengths must increase, found "
+                                         f"{wl / scale!r} after {merged[-1][0] / scale!r}")
+            else:
+                merged.append((wl, [r]))
+        wl = np.array([w for w, _ in merged])
+        resp = np.array([sum(v) / len(v) for _, v in merged])
+        if resp.max() <= 0.0:
+            raise SceneError("band", f"{os.fspath(path)}: the response is 0 everywhere")
+        grid = 250.0 + 2.5 * np.arange(1501)
+        values = np.round(np.interp(grid, wl, resp / resp.max(), left=0.0, right=0.0), 6)
+        return _grid_filter(values)
+
+
+def _grid_step_um(l):
+    """The wavelength (um) of grid step l (1-based), as a short decimal."""
+    return round(0.25 + 0.0025 * (l - 1), 4)
+
+
+def _grid_filter(values):
+    """A Filter of the 1501 grid values, between the steps one outside the
+    first and the last of 1e-3 or more (held within the grid)."""
+    above = np.nonzero(values >= 1e-3)[0]
+    if above.size == 0:
+        raise SceneError("band", "the response is below 1e-3 of its peak at every 2.5 nm step")
+    first, last = max(1, int(above[0])), min(1501, int(above[-1]) + 2)
+    return Filter(_grid_step_um(first), _grid_step_um(last),
+                  [float(v) for v in values[first - 1:last]])
+
+
+class GaussianFilter(Filter):
+    """A Gaussian band (record 8 "gaussian"): its centre and full width at
+    half maximum (um), and the filter the library makes of them."""
+
+    centre: float
+    fwhm: float
+
+    def __init__(self, centre: float, fwhm: float) -> None:
+        c = wavelength(centre, "band (centre)")
+        w = real(fwhm, "band (fwhm)", 0.0025, 3.75, unit=" um")
+        grid = (np.arange(1501, dtype=np.float32) * np.float32(0.0025) + np.float32(0.25)).astype(float)
+        values = np.exp(-4.0 * np.log(2.0) * (grid - float(np.float32(c))) ** 2
+                        / float(np.float32(w)) ** 2).astype(np.float32).astype(float)
+        f = _grid_filter(values)
+        self._set(wl_inf=f.wl_inf, wl_sup=f.wl_sup, values=f.values, centre=c, fwhm=w)
+
+    def __repr__(self):
+        return f"Filter.gaussian({self.centre!r}, {self.fwhm!r})"
+
+    def __reduce__(self):
+        return (GaussianFilter, (self.centre, self.fwhm))
 
 
 class Spectrum(_StepValues):

@@ -57,10 +57,12 @@ altitudes (records 6, 7)
                         scale height)
 band (record 8)
     band                a built-in band by name ("tm3", "modis2", ...; see
-                        dov.bands()) or code 2 .. 165; a wavelength in um (a
-                        float: monochromatic, code -1); a range (wl_inf,
-                        wl_sup) in um (code 0); or Filter(wl_inf, wl_sup,
-                        values) (code 1)
+                        dov.bands()) or code 2 .. 165; a band of a sensor
+                        flown today by its name ("s2a_msi:b04", "l8_oli:b5");
+                        a wavelength in um (a float: monochromatic, code -1);
+                        a range (wl_inf, wl_sup) in um (code 0); or
+                        Filter(wl_inf, wl_sup, values) (code 1), also
+                        Filter.gaussian(centre, fwhm) and Filter.from_file(path)
     step_table          True with a range: band code -2, the step table
 ground (records 9 to 12)
     ground              a Lambertian reflectance 0 .. 1; a library spectrum
@@ -85,19 +87,22 @@ SceneError naming the keyword.
 
 from __future__ import annotations
 
-from typing import Any, Callable, Dict, Tuple
+import difflib
+from typing import Any, Callable, Dict, Optional, Tuple
 
 import numpy as np
 
-from . import _bands
+from . import _bands, _named_bands
 from ._codes import (
-    AEROSOLS, ATMOSPHERES, BAND_BY_CODE, BAND_BY_KEY, GEOMETRIES, GROUNDS, MODE_KEYS, band_key,
+    AEROSOLS, ATMOSPHERES, BAND_BY_CODE, BAND_BY_KEY, GEOMETRIES, GROUNDS, MODE_KEYS,
+    NAMED_BY_KEY, band_key, named_key,
 )
 from ._deck import scene_keywords
 from ._result import Result
 from ._result import run as _run_deck
 from ._values import (
-    Brdf, Filter, Junge, LogNormal, MieFile, Mixture, ModifiedGamma, NadalBreon, Radiance,
+    Brdf, Filter, GaussianFilter, Junge, LogNormal, MieFile, Mixture, ModifiedGamma, NadalBreon,
+    Radiance,
     Reflectance, SceneError, Spectrum, SunPhotometer, Sunglint, UserPolarization, _Value,
     band_limits, fmt, integer, is_integer, is_real, line, real, steps_between, wavelength,
 )
@@ -117,10 +122,15 @@ _PROFILE_COLUMNS = ("altitude_km", "pressure_mb", "temperature_k", "h2o_density_
 
 # --------------------------------------------------------------- bands
 
-def bands(measured_only: bool = True) -> Dict[str, Tuple[int, str, float, float]]:
+def bands(measured_only: bool = True) -> Dict[str, Tuple[Optional[int], str, float, float]]:
     """The built-in bands: {name: (code, report name, wl_inf, wl_sup)}, by
-    default only those with a measured response (the others are refused)."""
-    return {b[1]: (b[0], b[2], b[3], b[4]) for b in _bands.BANDS if b[5] or not measured_only}
+    default only those with a measured response (the others are refused);
+    then the bands selected by name ("s2a_msi:b04", docs/bands.md), which have
+    no code (None) and are printed by their name."""
+    out: Dict[str, Tuple[Optional[int], str, float, float]] = {
+        b[1]: (b[0], b[2], b[3], b[4]) for b in _bands.BANDS if b[5] or not measured_only}
+    out.update({b[0]: (None, b[0], b[1], b[2]) for b in _named_bands.NAMED_BANDS})
+    return out
 
 
 def band_code(name: str) -> int:
@@ -278,7 +288,19 @@ def _sensor(v):
                 "or 'satellite', 'ground')")
 
 
+def _named_band(v):
+    b = NAMED_BY_KEY.get(named_key(v))
+    if b is None:
+        close = difflib.get_close_matches(v.lower(), [n[0] for n in _named_bands.NAMED_BANDS], 4)
+        raise SceneError("band", f"unknown band name {v!r}" +
+                         (f"; close names: {', '.join(close)}" if close else "") +
+                         " (dov.bands() lists the bands)")
+    return b[0]
+
+
 def _band(v):
+    if isinstance(v, str) and ":" in v:
+        return _named_band(v)
     if isinstance(v, str):
         return _builtin_band(BAND_BY_KEY.get(band_key(v)) or _unknown_band(v))
     if is_integer(v):
@@ -681,8 +703,12 @@ class Scene:
 
         band = v["band"]
         lo, hi = _band_bounds(band)
-        if isinstance(band, str):
+        if isinstance(band, str) and ":" in band:
+            out.append(band)
+        elif isinstance(band, str):
             out.append(str(BAND_BY_KEY[band_key(band)][0]))
+        elif isinstance(band, GaussianFilter):
+            out += ["gaussian", line(band.centre, band.fwhm)]
         elif isinstance(band, float):
             out += ["-1", fmt(band)]
         elif isinstance(band, tuple):
@@ -746,6 +772,9 @@ def _scene_from_given(given):
 
 
 def _band_bounds(band):
+    if isinstance(band, str) and ":" in band:
+        b = NAMED_BY_KEY[named_key(band)]
+        return b[1], b[2]
     if isinstance(band, str):
         b = BAND_BY_KEY[band_key(band)]
         return b[3], b[4]

@@ -79,6 +79,9 @@ struct RunConfig {
 
   // Record 8: band
   int band_code = 0;
+  // A band selected by name ("s2a_msi:b04") or a Gaussian band (code 1): the
+  // name the report and the JSON give it; empty for a band code.
+  std::string band_name;
   float wl_mono = 0;
   int first_step = 1, last_step = 1501;
 

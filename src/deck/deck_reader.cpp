@@ -19,6 +19,7 @@
 #include "geometry/satellite_geometry.h"
 #include "spectra/band_catalogue.h"
 #include "spectra/ground.h"
+#include "spectra/named_bands.h"
 #include "util/disc_records.h"
 
 namespace dov {
@@ -38,6 +39,8 @@ class SceneReader {
   void read_sensor_altitude();
   void read_plane_aerosol();
   void read_band();
+  void read_band_by_name();
+  void warn_end_steps(const char* what);
   void read_ground_type();
   void read_brdf_flag();
   void read_lambertian_ground();
@@ -696,6 +699,12 @@ void SceneReader::read_band() {
   RunConfig& c = s_.cfg;
   DoviFfu& ffu = s_.band;
   tok_.begin_record("8", "band code");
+  // A word in place of the code: a band by name or a Gaussian band. A code
+  // is a number, so no deck with a code reads differently.
+  if (!tok_.at_end() && std::isalpha(static_cast<unsigned char>((*tok_.peek_value())[0]))) {
+    read_band_by_name();
+    return;
+  }
   c.band_code = tok_.read_int("band_code");
   // Below -2 no code has a band (-1 is the one wavelength).
   if (c.band_code < -2) {
@@ -744,7 +753,81 @@ void SceneReader::read_band() {
     }
     // The band values are filter-weighted means: a filter of zeros weighs nothing.
     if (!positive) tok_.fail("the filter is 0 at every step; it must be positive somewhere");
+    warn_end_steps("user filter");
   }
+}
+
+void SceneReader::read_band_by_name() {
+  RunConfig& c = s_.cfg;
+  DoviFfu& ffu = s_.band;
+  const std::string name = tok_.read_value("band_code");
+  // The band is a filter of its own, as a user filter's: code 1.
+  c.band_code = 1;
+  std::string lower = name;
+  for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  if (lower == "gaussian") {
+    tok_.begin_record("8", "gaussian band");
+    const float centre = tok_.read_real("wl_centre");
+    const float fwhm = tok_.read_real("fwhm");
+    if (!(centre >= 0.25f && centre <= 4.0f)) {
+      tok_.fail("wl_centre must be between 0.25 and 4 um, found " + num(centre), "wl_centre");
+    }
+    // Narrower than the 2.5 nm step, the grid cannot hold the band's shape
+    // (a single wavelength is band code -1).
+    if (!(fwhm >= 0.0025f && fwhm <= 3.75f)) {
+      tok_.fail("fwhm must be between 0.0025 um (the 2.5 nm step) and 3.75 um, found " + num(fwhm),
+                "fwhm");
+    }
+    load_gaussian_band(centre, fwhm, ffu);
+    char text[96];
+    std::snprintf(text, sizeof text, "gaussian %.4f um, fwhm %.4f um", static_cast<double>(centre),
+                  static_cast<double>(fwhm));
+    c.band_name = text;
+  } else {
+    NamedBand band;
+    if (!find_named_band(name, band)) {
+      const std::vector<std::string> close = close_band_names(name);
+      std::string names;
+      for (const std::string& n : close) names += (names.empty() ? "" : ", ") + n;
+      tok_.fail("unknown band name " + quoted_excerpt(name) +
+                    (close.empty() ? std::string("") : "; close names: " + names) +
+                    " (docs/bands.md lists the bands by name; a band code is a number)",
+                "band_code");
+    }
+    load_named_band(band, ffu);
+    c.band_name = band.name();
+  }
+  c.first_step = step_of(ffu.wl_inf);
+  c.last_step = step_of(ffu.wl_sup);
+  if (lower == "gaussian") warn_end_steps("gaussian band");
+}
+
+// The band sums weigh the first and the last step by one half: a response cut
+// at the bounds loses part of its weight. An end step of 1e-3 of the peak or
+// more (the level the built-in tables' bounds stay below) is worth a warning.
+void SceneReader::warn_end_steps(const char* what) {
+  const RunConfig& c = s_.cfg;
+  const DoviFfu& ffu = s_.band;
+  float peak = 0.0f;
+  for (int l = c.first_step; l <= c.last_step; ++l) peak = std::max(peak, ffu.filter(l));
+  const bool first = ffu.filter(c.first_step) >= 1e-3f * peak;
+  const bool last = ffu.filter(c.last_step) >= 1e-3f * peak;
+  if (c.first_step == c.last_step || !(first || last)) return;
+  char at[64];
+  if (first && last) {
+    std::snprintf(at, sizeof at, "first and last steps (%.4f and %.4f um) carry",
+                  static_cast<double>(wavelength_of_step(c.first_step)),
+                  static_cast<double>(wavelength_of_step(c.last_step)));
+  } else {
+    std::snprintf(at, sizeof at, "%s step (%.4f um) carries", first ? "first" : "last",
+                  static_cast<double>(wavelength_of_step(first ? c.first_step : c.last_step)));
+  }
+  char loss[32];
+  std::snprintf(loss, sizeof loss, "%.3g", 100.0 * end_step_loss(ffu, c.first_step, c.last_step));
+  tok_.warn(std::string("the ") + what + "'s " + at +
+            " response: the band sums weigh the first and the last step by one half, which "
+            "leaves out " +
+            loss + " % of the filter's weight (a 0 at each bound keeps it whole)");
 }
 
 // ------------------------------------------------------------------ ground

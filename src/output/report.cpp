@@ -1,5 +1,6 @@
 #include "output/report.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -163,7 +164,9 @@ void write_spectrum(Run& run, const SceneNames& names) {
   out.framed_empty();
   title_pair(out, 22, " spectral condition  ", " ------------------  ");
   if (c.band_code == -2 || c.band_code >= 0) {
-    out.line().text("*").x(10).a(17, names.band.report).tab(79).text("*");
+    // A band by name may be longer than the 17 columns of the band-name table.
+    const int width = std::max(17, static_cast<int>(names.band.report.size()));
+    out.line().text("*").x(10).a(width, names.band.report).tab(79).text("*");
     out.line().text("*").x(15).text("value of filter function :").tab(79).text("*");
     out.line().text("*").x(15).text(" wl inf=").f(6, 3, run.dovi_ffu.wl_inf).text(" mic").x(2).text(" wl sup=").f(6, 3, run.dovi_ffu.wl_sup).text(" mic").tab(79).text("*");
   } else if (c.band_code == -1) {

@@ -166,6 +166,11 @@ SceneNames scene_names(const Run& run) {
   n.aerosol_layer = as_printed(aerosol_name(c.aer_model, true));
   if (c.band_code == -1) {
     n.band = {"", "monochromatic"};
+  } else if (!c.band_name.empty()) {
+    // As the band-name table: one leading blank, blank padded to 17.
+    std::string report = " " + c.band_name;
+    if (report.size() < 17) report.resize(17, ' ');
+    n.band = {report, c.band_name};
   } else {
     n.band = as_printed(std::string(nsat(band_name_row(c.band_code))));
   }

@@ -98,6 +98,7 @@ void take_plane_aerosol(Run& run, const SceneConfig& s) {
 void take_band(Run& run, const SceneConfig& s) {
   RunConfig& c = run.cfg;
   c.band_code = s.cfg.band_code;
+  c.band_name = s.cfg.band_name;
   c.wl_mono = s.cfg.wl_mono;
   c.first_step = s.cfg.first_step;
   c.last_step = s.cfg.last_step;

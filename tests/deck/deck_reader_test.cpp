@@ -9,6 +9,7 @@
 #include "deck/aerosol_vocabulary.h"
 #include "deck/brdf_vocabulary.h"
 #include "deck/scene_config.h"
+#include "spectra/named_bands.h"
 #include "tests/api/deck_test_support.h"
 
 namespace dov {
@@ -364,6 +365,55 @@ TEST(BandRecord, UserFilterValuesAndWavelength) {
   EXPECT_EQ(mono->run->derived.wl_eq, 0.8f);
   EXPECT_EQ(mono->run->dovi_ffu.wl_inf, 0.8f);
   EXPECT_EQ(mono->run->dovi_ffu.wl_sup, 0.8f);
+}
+
+// A word in place of the code: a band by name (the filter and bounds of its
+// table, code 1) or a Gaussian band; a code reads as before, and a value that
+// is neither is refused as a code.
+TEST(BandRecord, ByNameOrGaussianInPlaceOfTheCode) {
+  const struct {
+    const char* band;
+    const char* name;  // the name the run gives the band ("": a band code)
+    int code;
+    float wl_inf, wl_sup;
+  } cases[] = {
+      {"s2a_msi:b04\n", "s2a_msi:b04", 1, 0.645f, 0.685f},
+      {"L8_OLI:B05  OLI NIR\n", "l8_oli:b5", 1, 0.835f, 0.8925f},
+      {"gaussian\n0.865 0.02\n", "gaussian 0.8650 um, fwhm 0.0200 um", 1, 0.8325f, 0.8975f},
+      {"27\n", "", 27, 0.58f, 0.74f},
+      {"166\n0.5 0.51\n0 1 1 1 0\n", "", 166, 0.5f, 0.51f},
+  };
+  for (const auto& c : cases) {
+    auto r = read_deck(Deck{.band = c.band}.str());
+    ASSERT_EQ(r->error, "") << c.band;
+    EXPECT_EQ(r->run->cfg.band_code, c.code) << c.band;
+    EXPECT_EQ(r->run->cfg.band_name, c.name) << c.band;
+    EXPECT_EQ(r->run->dovi_ffu.wl_inf, c.wl_inf) << c.band;
+    EXPECT_EQ(r->run->dovi_ffu.wl_sup, c.wl_sup) << c.band;
+    EXPECT_EQ(r->run->cfg.first_step, step_of(c.wl_inf)) << c.band;
+  }
+  NamedBand b04;
+  ASSERT_TRUE(find_named_band("s2a_msi:b04", b04));
+  DoviFfu table;
+  load_named_band(b04, table);
+  auto r = read_deck(Deck{.band = "s2a_msi:b04\n"}.str());
+  for (int l = 1; l <= n_steps; ++l) ASSERT_EQ(r->run->dovi_ffu.filter(l), table.filter(l)) << l;
+
+  const struct {
+    const char* band;
+    const char* error;
+  } refused[] = {
+      {"s2a_msi:b4x\n",
+       "record 8 (band code) at deck line 8: unknown band name \"s2a_msi:b4x\"; "
+       "close names: s2a_msi:b04 ("},
+      {"gaussian\n0.2 0.02\n", "record 8 (gaussian band) at deck line 9: wl_centre must be"},
+      {"gaussian\n0.865 0\n", "fwhm must be between 0.0025 um"},
+      {"2.5\n", "band_code must be an integer"},
+  };
+  for (const auto& c : refused) {
+    auto e = read_deck(Deck{.band = c.band}.str());
+    EXPECT_NE(e->error.find(c.error), std::string::npos) << e->error;
+  }
 }
 
 // ------------------------------------------------------------------ ground

@@ -145,7 +145,14 @@ const std::string kEarlier = "the results of an earlier run\n";
 
 const DeckCase kDecks[] = {
     // The longest line of a real deck: a user filter of 1501 values, 18 kB.
-    {"band_user_filter_one_line", nothing, 0, {}, nothing},
+    // Its last step carries response, which the halved end step cuts.
+    {"band_user_filter_one_line",
+     nothing,
+     0,
+     {},
+     nothing,
+     {{"deck line 10: the user filter's last step (4.0000 um) carries response: the band sums "
+       "weigh the first and the last step by one half, which leaves out "}}},
     // A value is quoted short and its length given.
     {"value_of_300_characters",
      nothing,
@@ -463,7 +470,8 @@ const DeckCase kDecks[] = {
      {"record 11 (ground reflectance code) at deck line 14",
       "(record 8 (user filter function) read its values from deck lines 10 to 11: given fewer "
       "values than it needs, it takes those of the records after it)"},
-     nothing},
+     nothing,
+     {{"deck line 11: the user filter's first step (0.5000 um) carries response"}}},
     // Below 0.35 um the molecular depth grows as wl^-4: at 0.25 um (2.69) a
     // white ground under molecules gave an apparent reflectance of 2.97 with
     // the functions extrapolated from 0.35 and 0.4 um.
@@ -500,6 +508,26 @@ const DeckCase kDecks[] = {
      {"record 2 (geostationary satellite geometry) at deck line 2: a sun at 89.1324 degrees",
       "slant optical depth of 25"},
      nothing},
+    // A band name that is not listed is refused with the names closest to it.
+    {"band_name_unknown",
+     nothing,
+     2,
+     {"record 8 (band code) at deck line 8: unknown band name \"s2a_msi:b4x\"; close names: "
+      "s2a_msi:b04 ("},
+     nothing},
+    // A Gaussian narrower than the grid's step has no shape on it.
+    {"gaussian_fwhm_below_step",
+     nothing,
+     2,
+     {"record 8 (gaussian band) at deck line 9: fwhm must be between 0.0025 um", "found 0.002"},
+     nothing},
+    // At the grid's end the Gaussian is cut: its last step carries response.
+    {"gaussian_at_the_grid_edge",
+     nothing,
+     0,
+     {},
+     nothing,
+     {{"deck line 9: the gaussian band's last step (4.0000 um) carries response", "3.24 %"}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Corpus, RegressionDeck, ::testing::ValuesIn(kDecks),

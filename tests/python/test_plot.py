@@ -75,9 +75,11 @@ def test_plots_refuse_what_they_cannot_draw():
     ("polar.py", ["polar.png"]),
     ("lut.py", ["lut.png"]),
     ("dask_lut.py", ["lut_dask.png"]),
+    ("sentinel2_bands.py", []),
+    ("pace_oci_spectrum.py", ["pace_oci_spectrum.png"]),
 ])
 def test_example_scripts(tmp_path, script, pictures):
-    args = [] if script == "run_deck.py" else [str(tmp_path)]
+    args = [] if script in ("run_deck.py", "sentinel2_bands.py") else [str(tmp_path)]
     done = subprocess.run([sys.executable, str(SOURCE_DIR / "examples/python" / script)] + args,
                           cwd=tmp_path, env=dict(os.environ, MPLBACKEND="Agg"),
                           capture_output=True, text=True, timeout=300)

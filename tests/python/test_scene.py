@@ -11,8 +11,8 @@ import numpy as np
 import pytest
 
 import dov
-from dov import (Brdf, Filter, LogNormal, LogNormalMode, Mixture, NadalBreon, Radiance, Scene,
-                 SceneError, Spectrum, Sunglint, UserPolarization)
+from dov import (Brdf, Filter, LogNormal, LogNormalMode, Mixture, NadalBreon, Radiance,
+                 Reflectance, Scene, SceneError, Spectrum, Sunglint, UserPolarization)
 from conftest import SOURCE_DIR, example_decks
 
 
@@ -49,7 +49,7 @@ EXAMPLE_SCENES = {
     "05_aerosol_profile_ground_sensor_ocean.deck": lambda: Scene(
         solar_zenith=50, solar_azimuth=0, view_zenith=0, view_azimuth=0, month=4, day=10,
         atmosphere="us62", aerosol="maritime", aerosol_profile=[(0.5, 0.15), (1.0, 0.10), (2.0, 0.05)],
-        sensor_altitude="ground", band=Filter(0.55, 0.57, [0.2, 0.5, 0.8, 1, 1, 1, 0.8, 0.5, 0.2]),
+        sensor_altitude="ground", band=Filter(0.5475, 0.5725, [0, 0.2, 0.5, 0.8, 1, 1, 1, 0.8, 0.5, 0.2, 0]),
         ground=Brdf("ocean", wind_speed=6.0, wind_azimuth=30.0, salinity=34.3, pigment=0.5)),
     "06_mie_lognormal_hapke_step_table.deck": lambda: Scene(
         solar_zenith=45, solar_azimuth=30, view_zenith=15, view_azimuth=60, month=3, day=20,
@@ -106,6 +106,10 @@ EXAMPLE_SCENES = {
         step_table=True,
         ground=Brdf("iaquinta", leaf_distribution=1, hot_spot_flag=1, lai=2.5, hot_spot=0.2,
                     rl=0.45, tl=0.4, rs=0.1)),
+    "17_landsat9_correction.deck": lambda: Scene(
+        solar_zenith=32.5, solar_azimuth=145, view_zenith=3, view_azimuth=100, month=6, day=14,
+        aerosol="continental", aot550=0.12, band="l9_oli2:b4", ground=0.1,
+        correction=Reflectance(0.09)),
 }
 
 
@@ -296,8 +300,10 @@ def band_table():
 def test_band_names_follow_docs_bands():
     rows = band_table()
     assert [r[0] for r in rows] == list(range(2, 166))
-    every = dov.bands(measured_only=False)
-    measured = dov.bands()
+    # The bands by name follow the coded ones, without a code.
+    coded = lambda d: {k: v for k, v in d.items() if v[0] is not None}  # noqa: E731
+    every = coded(dov.bands(measured_only=False))
+    measured = coded(dov.bands())
     assert len(every) == 164 and len(measured) == 164 - 41
     key = lambda s: re.sub(r"[\s_()]", "", s.lower())  # noqa: E731
     for (code, report_name, lo, hi, has_response), (name, entry) in zip(rows, every.items()):
@@ -310,6 +316,11 @@ def test_band_names_follow_docs_bands():
             assert name not in measured
             with pytest.raises(SceneError, match="no measured response"):
                 Scene(band=name)
+    named = [(m[1], float(m[2]), float(m[3])) for m in re.finditer(
+        r"^\| `([a-z0-9_]+:[a-z0-9]+)`[^|]* \| ([\d.]+)-([\d.]+) \|",
+        (SOURCE_DIR / "docs/bands.md").read_text(), re.M)]
+    assert len(named) == 515
+    assert [(k, v[2], v[3]) for k, v in dov.bands().items() if v[0] is None] == named
 
 
 # Scenes of the records the examples do not write: each is accepted by the
