@@ -141,7 +141,15 @@ bool read_and_prepare(Run& run, DeckReader& deck, ScatteringSolution* solution,
   if (c.sensor_code != 0) check_sun_slant_depth(run, depths);
   int cache_entry = -1;
   if (solution) {
-    const std::unique_ptr<const SolutionInputs> in = solution_inputs(run);
+    // The batch's inputs buffer, written over (no fresh 0.3 MB for each scene).
+    std::unique_ptr<SolutionInputs> own;
+    SolutionInputs* in_buffer = cache ? &cache->inputs_buffer() : nullptr;
+    if (!in_buffer) {
+      own = std::make_unique<SolutionInputs>();
+      in_buffer = own.get();
+    }
+    take_solution_inputs(run, *in_buffer);
+    const SolutionInputs* const in = in_buffer;
     traced(run, [&](SolveTrace& trace) {
       if (cache) {
         cache_entry = cache->functions(*in, run.threads, *solution, trace);

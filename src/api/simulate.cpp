@@ -1,5 +1,6 @@
 // The library entry: one deck text in, one structured result out.
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -101,14 +102,37 @@ std::vector<Result> simulate_batch(std::span<const std::string_view> decks, cons
   std::vector<int> group_of(n, -1);
   if (n > 1) {
     std::mutex planning;
-    parallel_for(workers, workers, [&](int w) {
+    // Chunks of consecutive scenes, taken by the workers as they free.
+    const std::size_t chunk = 32;
+    std::atomic<std::size_t> next_chunk{0};
+    parallel_for(workers, workers, [&](int) {
       SolutionCache prober;
       const auto inputs = std::make_unique<SolutionInputs>();
-      for (std::size_t i = static_cast<std::size_t>(w); i < n;
-           i += static_cast<std::size_t>(workers)) {
-        if (!probe_inputs(decks[i], scene_options, prober, *inputs)) continue;
-        const std::lock_guard lock(planning);
-        group_of[i] = table.plan(*inputs);
+      // The key of this worker's last scene and its group: consecutive
+      // scenes of one group compare their keys without the lock.
+      auto key = std::make_unique<SolutionInputs>();
+      auto last_key = std::make_unique<SolutionInputs>();
+      int last_group = -1;
+      for (;;) {
+        const std::size_t from = next_chunk.fetch_add(chunk);
+        if (from >= n) break;
+        const std::size_t to = std::min(n, from + chunk);
+        for (std::size_t i = from; i < to; ++i) {
+          if (!probe_inputs(decks[i], scene_options, prober, *inputs) || !groupable(*inputs)) {
+            continue;
+          }
+          take_group_key(*inputs, *key);
+          if (last_group < 0 || !(*key == *last_key)) {
+            const std::uint64_t h = hash_of(*key);
+            const std::lock_guard lock(planning);
+            last_group = table.group_of_key(*key, h);
+            std::swap(key, last_key);
+          }
+          if (last_group < 0) continue;
+          const std::lock_guard lock(planning);
+          table.add_scene(last_group, *inputs);
+          group_of[i] = last_group;
+        }
       }
     });
   }
@@ -118,9 +142,9 @@ std::vector<Result> simulate_batch(std::span<const std::string_view> decks, cons
   }
 
   // The scenes in windows: the groups a window takes from are solved (on
-  // every thread) before its scenes run (one slice of it on each thread,
-  // each with its own cache of whole solutions), and let go after their
-  // last scene.
+  // every thread) before its scenes run (in runs of 16 taken by the threads
+  // as they free, each thread with its own cache of whole solutions), and
+  // let go after their last scene.
   std::vector<std::unique_ptr<SolutionCache>> caches(static_cast<std::size_t>(workers));
   for (auto& c : caches) {
     c = std::make_unique<SolutionCache>();
@@ -135,14 +159,15 @@ std::vector<Result> simulate_batch(std::span<const std::string_view> decks, cons
       if (g >= 0 && table.worth_solving(g, workers > 1)) table.solve(g, threads);
     }
     const std::size_t count = to - from;
+    std::atomic<std::size_t> next{from};
     parallel_for(workers, workers, [&](int w) {
-      const std::size_t a =
-          from + count * static_cast<std::size_t>(w) / static_cast<std::size_t>(workers);
-      const std::size_t b =
-          from + count * (static_cast<std::size_t>(w) + 1) / static_cast<std::size_t>(workers);
-      for (std::size_t i = a; i < b; ++i) {
-        results[i] = run_deck(decks[i], scene_options, WorkBounds{},
-                              caches[static_cast<std::size_t>(w)].get());
+      SolutionCache& cache = *caches[static_cast<std::size_t>(w)];
+      for (;;) {
+        const std::size_t a = next.fetch_add(16);
+        if (a >= to) break;
+        for (std::size_t i = a; i < std::min(to, a + 16); ++i) {
+          results[i] = run_deck(decks[i], scene_options, WorkBounds{}, &cache);
+        }
       }
     });
     for (std::size_t i = from; i < to; ++i) {

@@ -62,7 +62,7 @@ std::unique_ptr<GroupSolution> solve_group(const SolutionInputs& key, const View
                          0.0f,
                          c.ray_fraction,
                          c.pol_mode,
-                         1,
+                         threads,
                          key.numerics.solver};
   // The run's grid (or the finer one of the functions) with a slot for
   // every view beyond the first.

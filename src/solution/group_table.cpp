@@ -23,18 +23,26 @@ int GroupTable::plan(const SolutionInputs& in) {
   if (!groupable(in)) return -1;
   if (!key_work_) key_work_ = std::make_unique<SolutionInputs>();
   take_group_key(in, *key_work_);
-  const std::uint64_t h = hash_of(*key_work_);
-  int g = find(*key_work_, h);
-  if (g < 0) {
-    if (groups_.size() >= max_groups_) return -1;
-    g = static_cast<int>(groups_.size());
-    Group group;
-    group.hash = h;
-    group.key = std::make_unique<SolutionInputs>(*key_work_);
-    group.views.first_azimuth.push_back(0);
-    groups_.push_back(std::move(group));
-    by_hash_.emplace(h, g);
-  }
+  const int g = group_of_key(*key_work_, hash_of(*key_work_));
+  if (g >= 0) add_scene(g, in);
+  return g;
+}
+
+int GroupTable::group_of_key(const SolutionInputs& key, std::uint64_t h) {
+  int g = find(key, h);
+  if (g >= 0) return g;
+  if (groups_.size() >= max_groups_) return -1;
+  g = static_cast<int>(groups_.size());
+  Group group;
+  group.hash = h;
+  group.key = std::make_unique<SolutionInputs>(key);
+  group.views.first_azimuth.push_back(0);
+  groups_.push_back(std::move(group));
+  by_hash_.emplace(h, g);
+  return g;
+}
+
+void GroupTable::add_scene(int g, const SolutionInputs& in) {
   Group& group = groups_[static_cast<std::size_t>(g)];
   // Shared once two scenes differ in their view, azimuth or wavelengths.
   if (group.planned > 0 && !group.shared) {
@@ -63,13 +71,13 @@ int GroupTable::plan(const SolutionInputs& in) {
   const int from = v.first_azimuth[static_cast<std::size_t>(view)];
   const int to = v.first_azimuth[static_cast<std::size_t>(view) + 1];
   for (int a = from; a < to; ++a) {
-    if (same(v.azimuth[static_cast<std::size_t>(a)], az)) return g;
+    if (same(v.azimuth[static_cast<std::size_t>(a)], az)) return;
   }
   v.azimuth.insert(v.azimuth.begin() + to, az);
   for (std::size_t k = static_cast<std::size_t>(view) + 1; k < v.first_azimuth.size(); ++k) {
     ++v.first_azimuth[k];
   }
-  return g;
+  return;
 }
 
 bool GroupTable::worth_solving(int g, bool several_scenes) const {

@@ -24,6 +24,12 @@ class GroupTable {
   // group, made on first use; returns the group's number, or -1 for a scene
   // that is not groupable or beyond the table's groups.
   int plan(const SolutionInputs& in);
+  // The same in two steps, for planning on several threads: the group of
+  // the key `key` (take_group_key of the scene's inputs) with its hash,
+  // made on first use (-1 beyond the table's groups), then the scene's view,
+  // azimuth and wavelengths added to it. The caller serializes the calls.
+  int group_of_key(const SolutionInputs& key, std::uint64_t hash);
+  void add_scene(int g, const SolutionInputs& in);
 
   // Whether one solve of group g serves more than one distinct scene: its
   // scenes differ in view, azimuth or wavelengths, or (with

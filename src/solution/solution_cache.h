@@ -60,11 +60,18 @@ class SolutionCache {
   struct ProbeStop {};
   SolutionInputs* probe = nullptr;
 
+  // Inputs written over by each scene of the batch in turn.
+  SolutionInputs& inputs_buffer() {
+    if (!inputs_buffer_) inputs_buffer_ = std::make_unique<SolutionInputs>();
+    return *inputs_buffer_;
+  }
+
   // The memory the batch's runs are made in, one after the other.
   RunStorage& run_storage() { return run_storage_; }
 
  private:
   RunStorage run_storage_;
+  std::unique_ptr<SolutionInputs> inputs_buffer_;
   // Work inputs for the group keys, made on first use.
   std::unique_ptr<SolutionInputs> key_work_;
   SolutionInputs& key_work();
