@@ -22,6 +22,6 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDOV_TSAN=ON -DDOV_TESTS=ON
 cmake --build build-tsan -j "$jobs" --target dov_tests
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-  build-tsan/dov_tests --gtest_filter='Api.Concurrent*'
+  build-tsan/dov_tests --gtest_filter='Api.Concurrent*:Batch.ThreadsShareOneGroupSolve'
 bash tools/fuzz.sh --ci --jobs "$jobs"
 echo "all tests passed"

@@ -154,6 +154,36 @@ TEST(Batch, PreciseNumericsAndThreads) {
   }
 }
 
+// On several threads: the scenes of one group over views, azimuths, bands,
+// gases and grounds, with a lone scene and a failing one among them, each
+// its own run; the group solved once (its solver runs spread over the
+// threads) for every scene of it. Also run under the thread sanitizer.
+TEST(Batch, ThreadsShareOneGroupSolve) {
+  using D = Deck;
+  std::vector<std::string> texts;
+  for (const char* geometry : {"0\n40 100 10 250 7 23\n", "0\n40 100 45 130 7 23\n"}) {
+    for (const char* band : {"27\n", "28\n"}) {
+      for (const char* ground : {"0\n0\n0\n0.05\n", "0\n0\n0\n0.3\n"}) {
+        texts.push_back(
+            with(with(with(standard(), &D::geometry, geometry), &D::band, band), &D::ground, ground)
+                .str());
+      }
+    }
+  }
+  texts.push_back(with(standard(), &D::amount, "10\n").str());
+  texts.push_back(with(standard(), &D::ground, "0\n0\n0\nx\n").str());
+  const std::vector<std::string_view> decks(texts.begin(), texts.end());
+  BatchStats stats;
+  const std::vector<Result> batch = simulate_batch(decks, Options{.threads = 4}, &stats);
+  for (std::size_t i = 0; i < decks.size(); ++i) {
+    const Result alone = simulate(decks[i]);
+    EXPECT_EQ(to_json(batch[i]), to_json(alone)) << i;
+  }
+  // The standard scenes' group; the lone hazier scene solves alone.
+  EXPECT_EQ(stats.groups_solved, 1);
+  EXPECT_EQ(stats.functions_solved, 1);
+}
+
 // A scene takes nothing from an earlier one but its solution: a batch in the
 // reverse order gives each scene the same result.
 TEST(Batch, TheOrderOfTheScenesDoesNotMatter) {
