@@ -336,10 +336,10 @@ struct BatchStats {
 // scene the group cannot serve (a message or a divergence in the group's
 // solve) solves alone. A scene that fails fails alone. `stats`, when given,
 // tells how many solutions were solved and reused.
-// With options.threads other than 1 (0: every core) the scenes are run in
-// consecutive slices, one per thread, each a batch of its own on one thread:
-// the results are the same, and a table whose scenes come group by group
-// keeps nearly all its sharing.
+// With options.threads other than 1 (0: every core) the scenes' inputs are
+// found on every thread, each group is solved with its solver runs spread
+// over the threads, and the scenes run one per thread at a time, each on one
+// thread: the results are the same.
 std::vector<Result> simulate_batch(std::span<const std::string_view> decks,
                                    const Options& options = {}, BatchStats* stats = nullptr);
 
