@@ -224,6 +224,47 @@ struct WavelengthSlot {
   int task[4] = {-1, -1, -1, -1};    // by TaskKind, -1 when not needed
 };
 
+// The depths and expanded phase matrices of the needed wavelengths, in
+// wavelength order: each phase matrix starts from the previous one, as the
+// shared record does.
+std::vector<WavelengthSlot> wavelength_slots(const DiscomInputs& in, const DiscomRecords& rec,
+                                             const DoviDisc& disc, const WlFlags& needed) {
+  std::vector<WavelengthSlot> slots;
+  AeroProf prof = rec.aeroprof;
+  const DoviPolar* previous = &rec.dovi_polar;
+  for (int l = first_wl_uv; l <= 20; ++l) {
+    if (!needed(l)) continue;
+    WavelengthSlot s;
+    s.l = l;
+    s.polar = std::make_unique<DoviPolar>(*previous);
+    s.depths = prepare_wavelength(l, in, rec, disc, *s.polar, prof);
+    previous = s.polar.get();
+    slots.push_back(std::move(s));
+  }
+  return slots;
+}
+
+// The solver runs of every wavelength as tasks (noted in their slots), the
+// expensive aerosol and mixed ones first.
+std::vector<Task> solver_tasks(const DiscomInputs& in, std::vector<WavelengthSlot>& slots) {
+  std::vector<Task> tasks;
+  auto add = [&](TaskKind kind) {
+    for (int w = 0; w < static_cast<int>(slots.size()); ++w) {
+      slots[static_cast<std::size_t>(w)].task[static_cast<int>(kind)] =
+          static_cast<int>(tasks.size());
+      tasks.push_back({w, kind});
+    }
+  };
+  const bool above_ground = in.sensor_height > 0.0f;
+  if (above_ground && in.aer_model != 0) {
+    add(TaskKind::atm_mixed);
+    add(TaskKind::atm_aerosol);
+  }
+  if (above_ground) add(TaskKind::atm_molecules);
+  add(TaskKind::transmittances);
+  return tasks;
+}
+
 }  // namespace
 
 WlFlags discom(const DiscomInputs& in, int n_layers, const SolverGridSlots& grid,
@@ -256,39 +297,10 @@ WlFlags discom(const DiscomInputs& in, int n_layers, const SolverGridSlots& grid
     return needed;
   }
 
-  // The depths and expanded phase matrices, in wavelength order: each phase
-  // matrix starts from the previous one, as the shared record does.
-  std::vector<WavelengthSlot> slots;
-  {
-    AeroProf prof = rec.aeroprof;
-    const DoviPolar* previous = &rec.dovi_polar;
-    for (int l = first_wl_uv; l <= 20; ++l) {
-      if (!needed(l)) continue;
-      WavelengthSlot s;
-      s.l = l;
-      s.polar = std::make_unique<DoviPolar>(*previous);
-      s.depths = prepare_wavelength(l, in, rec, disc, *s.polar, prof);
-      previous = s.polar.get();
-      slots.push_back(std::move(s));
-    }
-  }
-
-  // The tasks, the expensive aerosol and mixed solver runs first.
-  std::vector<Task> tasks;
+  // The depths and expanded phase matrices, then the tasks.
+  std::vector<WavelengthSlot> slots = wavelength_slots(in, rec, disc, needed);
+  const std::vector<Task> tasks = solver_tasks(in, slots);
   const bool above_ground = in.sensor_height > 0.0f;
-  auto add = [&](TaskKind kind) {
-    for (int w = 0; w < static_cast<int>(slots.size()); ++w) {
-      slots[static_cast<std::size_t>(w)].task[static_cast<int>(kind)] =
-          static_cast<int>(tasks.size());
-      tasks.push_back({w, kind});
-    }
-  };
-  if (above_ground && in.aer_model != 0) {
-    add(TaskKind::atm_mixed);
-    add(TaskKind::atm_aerosol);
-  }
-  if (above_ground) add(TaskKind::atm_molecules);
-  add(TaskKind::transmittances);
 
   std::vector<std::unique_ptr<TaskState>> states(tasks.size());
   auto run_task = [&](int t) {
@@ -488,36 +500,9 @@ WlFlags discom_views(const DiscomInputs& in, int n_layers, const SolverGridSlots
   // (each phase matrix starts from the previous one), then the solver runs
   // of every wavelength as independent tasks, taken in wavelength order.
   const int top = grid.half_count + views.count() - 1;
-  std::vector<WavelengthSlot> slots;
-  {
-    AeroProf prof = rec.aeroprof;
-    const DoviPolar* previous = &rec.dovi_polar;
-    for (int l = first_wl_uv; l <= 20; ++l) {
-      if (!needed(l)) continue;
-      WavelengthSlot s;
-      s.l = l;
-      s.polar = std::make_unique<DoviPolar>(*previous);
-      s.depths = prepare_wavelength(l, in, rec, disc, *s.polar, prof);
-      previous = s.polar.get();
-      slots.push_back(std::move(s));
-    }
-  }
-  std::vector<Task> tasks;
+  std::vector<WavelengthSlot> slots = wavelength_slots(in, rec, disc, needed);
+  const std::vector<Task> tasks = solver_tasks(in, slots);
   const bool above_ground = in.sensor_height > 0.0f;
-  auto add = [&](TaskKind kind) {
-    for (int w = 0; w < static_cast<int>(slots.size()); ++w) {
-      slots[static_cast<std::size_t>(w)].task[static_cast<int>(kind)] =
-          static_cast<int>(tasks.size());
-      tasks.push_back({w, kind});
-    }
-  };
-  if (above_ground && in.aer_model != 0) {
-    add(TaskKind::atm_mixed);
-    add(TaskKind::atm_aerosol);
-  }
-  if (above_ground) add(TaskKind::atm_molecules);
-  add(TaskKind::transmittances);
-
   std::vector<std::unique_ptr<ViewTaskState>> states(tasks.size());
   parallel_for(static_cast<int>(tasks.size()), threads, [&](int t) {
     const Task& task = tasks[static_cast<std::size_t>(t)];

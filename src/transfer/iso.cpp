@@ -9,6 +9,7 @@
 #include "transfer/layer_integration.h"
 #include "transfer/layering.h"
 #include "transfer/os.h"
+#include "transfer/view_series.h"
 
 namespace dov {
 
@@ -30,6 +31,7 @@ struct IsoView {
   bool orders_on = true;
   double G = 0, r = 0, r1 = 0, r2 = 0;
   DynOffsetArray<double> T;
+  void stop() { orders_on = false; }
 };
 
 // The geometric-series measure of one direction (0 where a value is 0).
@@ -115,27 +117,9 @@ bool iso_core(int profile_flag, float tau_aer, float tau_ray, float ssa, float t
 
   // A budget check: a divergence ends the call with a single view, and the
   // views `affected` of a synthesis (whose own calls would have thrown it).
-  auto checked = [&](auto&& check, auto&& affected) {
-    try {
-      check();
-    } catch (const SolverDivergence&) {
-      if (!vs) throw;
-      const std::exception_ptr e = std::current_exception();
-      for (int v = 0; v < n_views; ++v) {
-        IsoView& view = views[static_cast<std::size_t>(v)];
-        if (!affected(view)) continue;
-        vs->failure[static_cast<std::size_t>(v)] = e;
-        view.orders_on = false;
-      }
-    }
-  };
+  auto checked = [&](auto&& check, auto&& affected) { check_views(check, affected, views, vs); };
   auto ordering = [](const IsoView& v) { return v.orders_on; };
-  auto any_ordering = [&] {
-    for (const IsoView& v : views) {
-      if (v.orders_on) return true;
-    }
-    return false;
-  };
+  auto any_ordering = [&] { return dov::any_ordering(views); };
 
   const int max_order = rec.multorder.max_order;
   for (int g = 2; any_ordering(); ++g) {

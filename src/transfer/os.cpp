@@ -10,6 +10,7 @@
 #include "transfer/layer_integration.h"
 #include "transfer/layering.h"
 #include "transfer/os_sources.h"
+#include "transfer/view_series.h"
 #include "util/constants.h"
 
 namespace dov {
@@ -102,6 +103,7 @@ struct OsView {
   bool orders_on = false;  // the orders of the current term go on for it
   double G = 0, r = 0, r1 = 0, r2 = 0;
   DynOffsetArray<double> T, F;
+  void stop() { orders_on = terms_on = false; }
 };
 
 // The geometric-series measure of one direction's boundary values: the
@@ -180,27 +182,9 @@ bool os_core(int profile_flag, float tau_aer, float tau_ray, float ssa, float ta
   // A budget check of the orders: a divergence ends the call with a single
   // view, and the views `affected` of a synthesis (whose own calls would
   // have thrown it).
-  auto checked = [&](auto&& check, auto&& affected) {
-    try {
-      check();
-    } catch (const SolverDivergence&) {
-      if (!vs) throw;
-      const std::exception_ptr e = std::current_exception();
-      for (int v = 0; v < n_views; ++v) {
-        OsView& view = views[static_cast<std::size_t>(v)];
-        if (!affected(view)) continue;
-        vs->failure[static_cast<std::size_t>(v)] = e;
-        view.orders_on = view.terms_on = false;
-      }
-    }
-  };
+  auto checked = [&](auto&& check, auto&& affected) { check_views(check, affected, views, vs); };
   auto ordering = [](const OsView& v) { return v.orders_on; };
-  auto any_ordering = [&] {
-    for (const OsView& v : views) {
-      if (v.orders_on) return true;
-    }
-    return false;
-  };
+  auto any_ordering = [&] { return dov::any_ordering(views); };
 
   for (int s = 0;; ++s) {
     kernel(s, hc, top, dir_grid, rec.dovi_polar, rec.num_quad, P2, P, B);

@@ -10,6 +10,7 @@
 #include "transfer/layering.h"
 #include "transfer/os.h"
 #include "transfer/ospol_sources.h"
+#include "transfer/view_series.h"
 #include "util/constants.h"
 
 namespace dov {
@@ -50,6 +51,7 @@ struct PolView {
   bool terms_on = true;
   bool orders_on = false;
   ViewComponent X[3];  // I, Q, U
+  void stop() { orders_on = terms_on = false; }
 };
 
 float round32(double v) { return static_cast<float>(v); }
@@ -355,27 +357,9 @@ bool ospol_core(int profile_flag, float tau_aer, float tau_ray, float ssa, float
   // A budget check of the orders: a divergence ends the call with a single
   // view, and the views `affected` of a synthesis (whose own calls would
   // have thrown it).
-  auto checked = [&](auto&& check, auto&& affected) {
-    try {
-      check();
-    } catch (const SolverDivergence&) {
-      if (!vs) throw;
-      const std::exception_ptr ex = std::current_exception();
-      for (int v = 0; v < n_views; ++v) {
-        PolView& view = views[static_cast<std::size_t>(v)];
-        if (!affected(view)) continue;
-        vs->failure[static_cast<std::size_t>(v)] = ex;
-        view.orders_on = view.terms_on = false;
-      }
-    }
-  };
+  auto checked = [&](auto&& check, auto&& affected) { check_views(check, affected, views, vs); };
   auto ordering = [](const PolView& v) { return v.orders_on; };
-  auto any_ordering = [&] {
-    for (const PolView& v : views) {
-      if (v.orders_on) return true;
-    }
-    return false;
-  };
+  auto any_ordering = [&] { return dov::any_ordering(views); };
 
   for (int s = 0;; ++s) {
     kernelpol(s, hc, dir_grid, rec.dovi_polar, rec.num_quad, kp);
