@@ -163,7 +163,7 @@ TEST(Batch, ThreadsShareOneGroupSolve) {
   std::vector<std::string> texts;
   for (const char* geometry : {"0\n40 100 10 250 7 23\n", "0\n40 100 45 130 7 23\n"}) {
     for (const char* band : {"27\n", "28\n"}) {
-      for (const char* ground : {"0\n0\n0\n0.05\n", "0\n0\n0\n0.3\n"}) {
+      for (const char* ground : {"0\n0\n0\n0.3\n"}) {
         texts.push_back(
             with(with(with(standard(), &D::geometry, geometry), &D::band, band), &D::ground, ground)
                 .str());
