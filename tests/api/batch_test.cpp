@@ -154,8 +154,8 @@ TEST(Batch, PreciseNumericsAndThreads) {
   }
 }
 
-// On several threads: the scenes of one group over views, azimuths, bands,
-// gases and grounds, with a lone scene and a failing one among them, each
+// On several threads: the scenes of one group over views, azimuths and bands,
+// with a lone scene and a failing one among them, each
 // its own run; the group solved once (its solver runs spread over the
 // threads) for every scene of it. Also run under the thread sanitizer.
 TEST(Batch, ThreadsShareOneGroupSolve) {
