@@ -274,6 +274,7 @@ struct Kept {
 void add(dov::BatchStats& a, const dov::BatchStats& b) {
   a.functions_solved += b.functions_solved, a.functions_reused += b.functions_reused;
   a.skies_solved += b.skies_solved, a.skies_reused += b.skies_reused;
+  a.groups_solved += b.groups_solved, a.functions_from_groups += b.functions_from_groups;
 }
 
 void check_kept(const Kept& k) {
@@ -364,15 +365,19 @@ void print(const Config& c, const char* table, std::size_t table_scenes, const T
   if (table_scenes != t.scenes)
     std::printf(", the whole table (%zu scenes) in %.1f s at that rate", table_scenes,
                 table_scenes / rate);
-  std::printf("\n  solutions solved %d reused %d, skies solved %d reused %d; peak %.1f MB\n",
-              t.stats.functions_solved, t.stats.functions_reused, t.stats.skies_solved,
-              t.stats.skies_reused, peak_mb());
+  std::printf(
+      "\n  solutions solved %d reused %d, group solves %d serving %d, skies solved %d reused %d; "
+      "peak %.1f MB\n",
+      t.stats.functions_solved, t.stats.functions_reused, t.stats.groups_solved,
+      t.stats.functions_from_groups, t.stats.skies_solved, t.stats.skies_reused, peak_mb());
   std::printf(
       "result mode=%s table=%s quick=%d threads=%d cores=%u scenes=%zu table_scenes=%zu "
-      "seconds=%.6f cpu=%.6f rate=%.6f solved=%d reused=%d peak_mb=%.1f%s\n",
+      "seconds=%.6f cpu=%.6f rate=%.6f solved=%d reused=%d groups=%d peak_mb=%.1f%s\n",
       c.mode.c_str(), table, c.quick ? 1 : 0, threads, std::thread::hardware_concurrency(),
-      t.scenes, table_scenes, t.seconds, t.cpu, rate, t.stats.functions_solved,
-      t.stats.functions_reused, peak_mb(), extra.c_str());
+      t.scenes, table_scenes, t.seconds, t.cpu, rate,
+      t.stats.functions_solved + t.stats.groups_solved,
+      t.stats.functions_reused + t.stats.functions_from_groups, t.stats.groups_solved, peak_mb(),
+      extra.c_str());
 }
 
 double median(std::vector<double> v) {

@@ -63,7 +63,7 @@ field() {
 
 echo
 printf '%-9s %-5s %8s %11s %10s %11s %8s %8s %9s\n' mode table scenes "seconds" "scenes/s" \
-  "table (s)" solved reused "peak MB"
+  "table (s)" solves served "peak MB"
 for m in a a-single b c c-single; do
   [ -f "$out/$m.txt" ] || continue
   awk -v m="$m" -v t="$(field "$m" table)" -v n="$(field "$m" scenes)" \
