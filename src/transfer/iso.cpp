@@ -138,7 +138,7 @@ bool iso_core(int profile_flag, float tau_aer, float tau_ray, float ssa, float t
     }
     checked([&] { series.source(g, source_energy(J, bnd, nl, hc, cos_weights)); }, ordering);
     if (!any_ordering()) break;
-    integrate_layers(J, bnd, trans, nl, top, dir_grid, false, i_field);
+    integrate_layers(J, bnd, trans, nl, hc, top, dir_grid, false, i_field);
     take_boundary(cb);
     for (IsoView& v : views) {
       if (v.orders_on) v.r = i_field(v.slot, plane);

@@ -114,27 +114,39 @@ inline __attribute__((always_inline)) void four_directions(const DynOffsetArray2
 }
 
 template <typename T>
-inline __attribute__((always_inline)) void integrate(const DynOffsetArray2<T>& J,
-                                                     const LayerProfile& bounds,
-                                                     const DynOffsetArray2<double>& trans,
-                                                     int n_layers, int half_count, GridRef dir_grid,
-                                                     bool flush, DynOffsetArray2<T>& i) {
-  int j = -half_count;
-  while (j <= half_count) {
-    const double mu = dir_grid(j);
-    if (j + 3 <= half_count) {
-      const Lanes4 m{mu, static_cast<double>(dir_grid(j + 1)), static_cast<double>(dir_grid(j + 2)),
-                     static_cast<double>(dir_grid(j + 3))};
-      const bool all_up = m[0] > 0.0 && m[1] > 0.0 && m[2] > 0.0 && m[3] > 0.0;
-      const bool all_down = !(m[0] > 0.0) && !(m[1] > 0.0) && !(m[2] > 0.0) && !(m[3] > 0.0);
-      if (all_up || all_down) {
-        four_directions(J, bounds, trans, n_layers, j, m, all_up, flush, i);
-        j += 4;
-        continue;
-      }
+inline __attribute__((always_inline)) void integrate(
+    const DynOffsetArray2<T>& J, const LayerProfile& bounds, const DynOffsetArray2<double>& trans,
+    int n_layers, int half_count, int top, GridRef dir_grid, bool flush, DynOffsetArray2<T>& i) {
+  auto one = [&](int j) { one_direction(J, bounds, trans, n_layers, j, dir_grid(j), flush, i); };
+  // Four directions j0..j0+3 together when they have one sign.
+  auto block = [&](int j0) {
+    const Lanes4 m{static_cast<double>(dir_grid(j0)), static_cast<double>(dir_grid(j0 + 1)),
+                   static_cast<double>(dir_grid(j0 + 2)), static_cast<double>(dir_grid(j0 + 3))};
+    const bool all_up = m[0] > 0.0 && m[1] > 0.0 && m[2] > 0.0 && m[3] > 0.0;
+    const bool all_down = !(m[0] > 0.0) && !(m[1] > 0.0) && !(m[2] > 0.0) && !(m[3] > 0.0);
+    if (all_up || all_down) {
+      four_directions(J, bounds, trans, n_layers, j0, m, all_up, flush, i);
+    } else {
+      for (int q = 0; q < 4; ++q) one(j0 + q);
     }
-    one_direction(J, bounds, trans, n_layers, j, mu, flush, i);
-    ++j;
+  };
+  // Each direction goes the same way whatever the grid's extent: the Gauss
+  // directions in blocks counted from direction 1 up and from -1 down, the
+  // rest one by one (a compiler may give the two ways different roundings).
+  const int g = half_count - 1;
+  const int blocks = g / 4;
+  for (int b = 0; b < blocks; ++b) {
+    block(1 + 4 * b);
+    block(-4 - 4 * b);
+  }
+  for (int j = 4 * blocks + 1; j <= g; ++j) {
+    one(j);
+    one(-j);
+  }
+  one(0);
+  for (int j = half_count; j <= top; ++j) {
+    one(j);
+    one(-j);
   }
 }
 
@@ -142,17 +154,17 @@ inline __attribute__((always_inline)) void integrate(const DynOffsetArray2<T>& J
 
 DOV_VECTOR_CLONES void integrate_layers(const DynOffsetArray2<float>& J, const LayerProfile& bounds,
                                         const DynOffsetArray2<double>& trans, int n_layers,
-                                        int half_count, GridRef dir_grid, bool flush,
+                                        int half_count, int top, GridRef dir_grid, bool flush,
                                         DynOffsetArray2<float>& i) {
-  integrate(J, bounds, trans, n_layers, half_count, dir_grid, flush, i);
+  integrate(J, bounds, trans, n_layers, half_count, top, dir_grid, flush, i);
 }
 
 DOV_VECTOR_CLONES void integrate_layers(const DynOffsetArray2<double>& J,
                                         const LayerProfile& bounds,
                                         const DynOffsetArray2<double>& trans, int n_layers,
-                                        int half_count, GridRef dir_grid, bool flush,
+                                        int half_count, int top, GridRef dir_grid, bool flush,
                                         DynOffsetArray2<double>& i) {
-  integrate(J, bounds, trans, n_layers, half_count, dir_grid, flush, i);
+  integrate(J, bounds, trans, n_layers, half_count, top, dir_grid, flush, i);
 }
 
 }  // namespace dov

@@ -29,16 +29,19 @@ inline DynOffsetArray2<double> layer_transmissions(const LayerProfile& bounds, i
 }
 
 // i(j, k) at every boundary k = 0..n_layers from the source J(j, k), formed in
-// 64 bits and stored in T (64-bit fields in os, 32-bit in ospol). With flush,
-// a radiance of magnitude at most 1.0E-20 is stored as 0. A layer without
-// optical thickness passes the radiance unchanged. Runs of four neighbouring
-// directions of one sign go through the layers together on the vector unit,
-// each doing the operations of one direction in the same order.
+// 64 bits and stored in T (64-bit fields in os, 32-bit in ospol), for the
+// directions j = -top..top (top: half_count, or beyond it with view
+// directions of their own). With flush, a radiance of magnitude at most
+// 1.0E-20 is stored as 0. A layer without optical thickness passes the
+// radiance unchanged. Runs of four Gauss directions of one sign go through the
+// layers together on the vector unit, each doing the operations of one
+// direction in the same order; which directions go together depends only on
+// half_count, so that a direction's value does not depend on top.
 void integrate_layers(const DynOffsetArray2<float>& J, const LayerProfile& bounds,
-                      const DynOffsetArray2<double>& trans, int n_layers, int half_count,
+                      const DynOffsetArray2<double>& trans, int n_layers, int half_count, int top,
                       GridRef dir_grid, bool flush, DynOffsetArray2<float>& i);
 void integrate_layers(const DynOffsetArray2<double>& J, const LayerProfile& bounds,
-                      const DynOffsetArray2<double>& trans, int n_layers, int half_count,
+                      const DynOffsetArray2<double>& trans, int n_layers, int half_count, int top,
                       GridRef dir_grid, bool flush, DynOffsetArray2<double>& i);
 
 }  // namespace dov

@@ -223,7 +223,7 @@ bool os_core(int profile_flag, float tau_aer, float tau_ray, float ssa, float ta
     if (watched) {
       checked([&] { series.source(1, source_energy(J, bnd, nl, hc, cos_weights)); }, ordering);
     }
-    integrate_layers(J, bnd, trans, nl, top, dir_grid, false, i_field);
+    integrate_layers(J, bnd, trans, nl, hc, top, dir_grid, false, i_field);
     take_boundary(cb);
     for (int j = -top; j <= top; ++j) {
       c1(j) = cb(j);
@@ -253,7 +253,7 @@ bool os_core(int profile_flag, float tau_aer, float tau_ray, float ssa, float ta
         checked([&] { series.source(g, source_energy(J, bnd, nl, hc, cos_weights)); }, ordering);
         if (!any_ordering()) break;
       }
-      integrate_layers(J, bnd, trans, nl, top, dir_grid, true, i_field);
+      integrate_layers(J, bnd, trans, nl, hc, top, dir_grid, true, i_field);
       take_boundary(cb);
       for (OsView& v : views) {
         if (v.orders_on) v.r = i_field(v.slot, plane);

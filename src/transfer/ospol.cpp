@@ -407,7 +407,7 @@ bool ospol_core(int profile_flag, float tau_aer, float tau_ray, float ssa, float
     }
     for (int x = 0; x < 3; ++x) {
       Component& X = *stokes[x];
-      integrate_layers(X.source, bnd, trans, nl, top, dir_grid, false, X.field);
+      integrate_layers(X.source, bnd, trans, nl, hc, top, dir_grid, false, X.field);
       take_boundary(X);
       for (int j = -top; j <= top; ++j) {
         X.c1(j) = X.c(j);
@@ -456,7 +456,7 @@ bool ospol_core(int profile_flag, float tau_aer, float tau_ray, float ssa, float
       }
       for (int x = 0; x < 3; ++x) {
         Component& X = *stokes[x];
-        integrate_layers(X.source, bnd, trans, nl, top, dir_grid, true, X.field);
+        integrate_layers(X.source, bnd, trans, nl, hc, top, dir_grid, true, X.field);
         take_boundary(X);
         for (PolView& v : views) {
           if (v.orders_on) v.X[x].r = X.field(v.slot, plane);
