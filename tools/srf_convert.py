@@ -328,8 +328,9 @@ def write_table(path, sensor, bands):
 
 
 def main():
-    if len(sys.argv) not in (2, 3):
-        sys.exit(__doc__)
+    if len(sys.argv) not in (2, 3) or sys.argv[1] in ("-h", "--help"):
+        print(__doc__)
+        sys.exit(0 if len(sys.argv) == 2 else 2)
     srf = sys.argv[1]
     repo = sys.argv[2] if len(sys.argv) == 3 else os.path.dirname(os.path.dirname(
         os.path.abspath(__file__)))
