@@ -15,8 +15,9 @@ def simulate_batch_json(decks: List[str], threads: int = 1, with_report: bool = 
                         precision: Optional[str] = None) -> Tuple[List[bytes], Dict[str, int]]:
     """Runs the decks as one batch and returns (documents, stats): each deck's
     JSON document (UTF-8 bytes) exactly as simulate_json gives it for that deck
-    alone, and the counts functions_solved, functions_reused, skies_solved and
-    skies_reused of the scattering solutions the batch solved and reused."""
+    alone, and the counts functions_solved, functions_reused, groups_solved,
+    functions_from_groups, skies_solved and skies_reused of the scattering
+    solutions the batch solved and reused (dov::BatchStats)."""
 
 def brdf_vocabulary() -> List[Dict[str, Any]]:
     """The BRDF models of record 12 as the library reads them, by code: each a

@@ -253,7 +253,8 @@ PYBIND11_MODULE(_dov, m) {
         "Runs the decks as one batch, each scene taking the scattering solution of an earlier "
         "one solved from the same inputs, and returns (documents, stats): each deck's JSON "
         "document (UTF-8 bytes) exactly as simulate_json gives it for that deck alone, and the "
-        "counts functions_solved, functions_reused, skies_solved, skies_reused. The interpreter "
+        "counts functions_solved, functions_reused, groups_solved, functions_from_groups, "
+        "skies_solved, skies_reused. The interpreter "
         "lock is released while the batch computes.");
 
   m.def("brdf_vocabulary", &brdf_vocabulary,
