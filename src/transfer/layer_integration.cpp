@@ -113,40 +113,47 @@ inline __attribute__((always_inline)) void four_directions(const DynOffsetArray2
   }
 }
 
+// Four directions j0..j0+3 together when they have one sign, else one by one.
+template <typename T>
+inline __attribute__((always_inline)) void block_of_four(const DynOffsetArray2<T>& J,
+                                                         const LayerProfile& bounds,
+                                                         const DynOffsetArray2<double>& trans,
+                                                         int n_layers, int j0, GridRef dir_grid,
+                                                         bool flush, DynOffsetArray2<T>& i) {
+  const Lanes4 m{static_cast<double>(dir_grid(j0)), static_cast<double>(dir_grid(j0 + 1)),
+                 static_cast<double>(dir_grid(j0 + 2)), static_cast<double>(dir_grid(j0 + 3))};
+  const bool all_up = m[0] > 0.0 && m[1] > 0.0 && m[2] > 0.0 && m[3] > 0.0;
+  const bool all_down = !(m[0] > 0.0) && !(m[1] > 0.0) && !(m[2] > 0.0) && !(m[3] > 0.0);
+  if (all_up || all_down) {
+    four_directions(J, bounds, trans, n_layers, j0, m, all_up, flush, i);
+  } else {
+    for (int q = 0; q < 4; ++q) {
+      one_direction(J, bounds, trans, n_layers, j0 + q, dir_grid(j0 + q), flush, i);
+    }
+  }
+}
+
+// Each direction goes the same way whatever the grid's extent: the Gauss
+// directions in blocks of four counted from direction 1 up and from -1 down,
+// the rest one by one (a compiler may give the two ways different roundings).
 template <typename T>
 inline __attribute__((always_inline)) void integrate(
     const DynOffsetArray2<T>& J, const LayerProfile& bounds, const DynOffsetArray2<double>& trans,
     int n_layers, int half_count, int top, GridRef dir_grid, bool flush, DynOffsetArray2<T>& i) {
-  auto one = [&](int j) { one_direction(J, bounds, trans, n_layers, j, dir_grid(j), flush, i); };
-  // Four directions j0..j0+3 together when they have one sign.
-  auto block = [&](int j0) {
-    const Lanes4 m{static_cast<double>(dir_grid(j0)), static_cast<double>(dir_grid(j0 + 1)),
-                   static_cast<double>(dir_grid(j0 + 2)), static_cast<double>(dir_grid(j0 + 3))};
-    const bool all_up = m[0] > 0.0 && m[1] > 0.0 && m[2] > 0.0 && m[3] > 0.0;
-    const bool all_down = !(m[0] > 0.0) && !(m[1] > 0.0) && !(m[2] > 0.0) && !(m[3] > 0.0);
-    if (all_up || all_down) {
-      four_directions(J, bounds, trans, n_layers, j0, m, all_up, flush, i);
-    } else {
-      for (int q = 0; q < 4; ++q) one(j0 + q);
-    }
-  };
-  // Each direction goes the same way whatever the grid's extent: the Gauss
-  // directions in blocks counted from direction 1 up and from -1 down, the
-  // rest one by one (a compiler may give the two ways different roundings).
   const int g = half_count - 1;
   const int blocks = g / 4;
   for (int b = 0; b < blocks; ++b) {
-    block(1 + 4 * b);
-    block(-4 - 4 * b);
+    block_of_four(J, bounds, trans, n_layers, 1 + 4 * b, dir_grid, flush, i);
+    block_of_four(J, bounds, trans, n_layers, -4 - 4 * b, dir_grid, flush, i);
   }
   for (int j = 4 * blocks + 1; j <= g; ++j) {
-    one(j);
-    one(-j);
+    one_direction(J, bounds, trans, n_layers, j, dir_grid(j), flush, i);
+    one_direction(J, bounds, trans, n_layers, -j, dir_grid(-j), flush, i);
   }
-  one(0);
+  one_direction(J, bounds, trans, n_layers, 0, dir_grid(0), flush, i);
   for (int j = half_count; j <= top; ++j) {
-    one(j);
-    one(-j);
+    one_direction(J, bounds, trans, n_layers, j, dir_grid(j), flush, i);
+    one_direction(J, bounds, trans, n_layers, -j, dir_grid(-j), flush, i);
   }
 }
 
