@@ -151,7 +151,7 @@ std::vector<Result> simulate_batch(std::span<const std::string_view> decks, cons
     c->groups = &table;
   }
   std::vector<Result> results(n);
-  const std::size_t window = std::max<std::size_t>(256, 64 * static_cast<std::size_t>(workers));
+  const std::size_t window = std::max<std::size_t>(4096, 1024 * static_cast<std::size_t>(workers));
   for (std::size_t from = 0; from < n; from += window) {
     const std::size_t to = std::min(n, from + window);
     for (std::size_t i = from; i < to; ++i) {
