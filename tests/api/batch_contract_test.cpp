@@ -13,7 +13,7 @@
 // ground, correction, polarization. Scenes thus share whole solutions, and
 // suns and atmospheres across view directions and bands. Every tenth scene
 // carries a fault (an input error, an out-of-range value, a sun below the
-// horizon), which must fail alone.
+// horizon, a model's stop), which must fail alone.
 //
 // The draw is reproducible (a fixed seed and our own use of std::mt19937,
 // whose output the standard fixes). DOV_BATCH_CONTRACT_SEED gives another
@@ -283,6 +283,8 @@ const Fault faults[] = {
     {&Deck::target, "-150\n"},
     {&Deck::polarization, "7\n"},
     {&Deck::atmosphere, "8\n25 0.35\n"},
+    {&Deck::ground, "0\n1\n7\n5 1\n3.0 0.2\n0.6 0.6 0.2\n"},  // a leaf albedo the canopy stops on
+    {&Deck::polarization, "1\n0.5 0.5\n"},  // more polarized than the ground reflects
 };
 
 struct Scene {
