@@ -1,20 +1,19 @@
 // The contract of a batch on many random scenes: every scene of
 // dov::simulate_batch gives exactly its own dov::simulate, its whole JSON
-// document (with the report) and its report, byte for byte, in the order
-// given, in a shuffled order and on several threads.
+// document (with the report) and its report, byte for byte, whatever the
+// order of the scenes and the threads of the batch.
 //
 // The scenes are variations of the golden decks' base scenes (the standard
 // satellite scene, Lambertian and bidirectional grounds, an aerosol profile
 // under a plane, a ground sensor, the surface polarization models, the
-// satellite modes). Each base scene first draws a small pool of
-// configurations of what its scattering solution depends on (sun and view
-// angles, atmosphere model, aerosol and amount, target and sensor altitudes,
-// band), sharing few sun and aerosol values, so that scenes share solutions
-// whichever way they are grouped; each scene then takes one of them (or, now
-// and then, one of its own) and draws what only finishes it: gas contents,
-// ground, correction, polarization. Every tenth scene carries a fault (an
-// input error, an out-of-range value, a sun below the horizon), which must
-// fail alone.
+// satellite modes). Each base scene first draws two atmospheres (sun angles,
+// atmosphere model, aerosol and amount, target and sensor altitudes) and
+// three directions (view angles and band); each scene takes one of each (or,
+// now and then, its own) and draws what only finishes it: gas contents,
+// ground, correction, polarization. Scenes thus share whole solutions, and
+// suns and atmospheres across view directions and bands. Every tenth scene
+// carries a fault (an input error, an out-of-range value, a sun below the
+// horizon, a model's stop), which must fail alone.
 //
 // The draw is reproducible (a fixed seed and our own use of std::mt19937,
 // whose output the standard fixes). DOV_BATCH_CONTRACT_SEED gives another
@@ -284,6 +283,8 @@ const Fault faults[] = {
     {&Deck::target, "-150\n"},
     {&Deck::polarization, "7\n"},
     {&Deck::atmosphere, "8\n25 0.35\n"},
+    {&Deck::ground, "0\n1\n7\n5 1\n3.0 0.2\n0.6 0.6 0.2\n"},  // a leaf albedo the canopy stops on
+    {&Deck::polarization, "1\n0.5 0.5\n"},  // more polarized than the ground reflects
 };
 
 struct Scene {
