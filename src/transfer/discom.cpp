@@ -127,16 +127,29 @@ void store_depths(int l, const WavelengthDepths& w, DoviDisc& disc) {
   disc.ray_od_plane(l) = w.tau_ray_p;
 }
 
-void store_atmref(int l, const AtmRefResult& r, DoviDisc& disc) {
-  disc.rho_atm(1, l) = r.rho_ray;
-  disc.rho_atm(2, l) = r.rho_mix;
-  disc.rho_atm(3, l) = r.rho_aer;
-  disc.rho_atm_q(1, l) = r.q_ray;
-  disc.rho_atm_q(2, l) = r.q_mix;
-  disc.rho_atm_q(3, l) = r.q_aer;
-  disc.rho_atm_u(1, l) = r.u_ray;
-  disc.rho_atm_u(2, l) = r.u_mix;
-  disc.rho_atm_u(3, l) = r.u_aer;
+// The path reflectances of wavelength l into the functions (DoviDisc, or
+// the ViewFunctions of one view and azimuth).
+template <class Functions>
+void store_atmref(int l, const AtmRefResult& r, Functions& f) {
+  f.rho_atm(1, l) = r.rho_ray;
+  f.rho_atm(2, l) = r.rho_mix;
+  f.rho_atm(3, l) = r.rho_aer;
+  f.rho_atm_q(1, l) = r.q_ray;
+  f.rho_atm_q(2, l) = r.q_mix;
+  f.rho_atm_q(3, l) = r.q_aer;
+  f.rho_atm_u(1, l) = r.u_ray;
+  f.rho_atm_u(2, l) = r.u_mix;
+  f.rho_atm_u(3, l) = r.u_aer;
+}
+
+// The upward transmittances of wavelength l into the functions.
+template <class Functions>
+void store_upward(int l, const ScatraResult& t, Functions& f) {
+  const Transmittances* by_component[4] = {nullptr, &t.ray, &t.mix, &t.aer};
+  for (int c = 1; c <= 3; ++c) {
+    f.tdir_up(c, l) = by_component[c]->t_ud;
+    f.tdif_up(c, l) = by_component[c]->t_uf;
+  }
 }
 
 void store_scatra(int l, const ScatraResult& t, DoviDisc& disc) {
@@ -145,10 +158,9 @@ void store_scatra(int l, const ScatraResult& t, DoviDisc& disc) {
     const Transmittances& tc = *by_component[c];
     disc.tdir_down(c, l) = tc.t_dd;
     disc.tdif_down(c, l) = tc.t_df;
-    disc.tdir_up(c, l) = tc.t_ud;
-    disc.tdif_up(c, l) = tc.t_uf;
     disc.sph_alb(c, l) = tc.s;
   }
+  store_upward(l, t, disc);
 }
 
 // A solver series that diverges is reported with its wavelength.
@@ -408,23 +420,8 @@ namespace {
 void store_views(int l, const ViewSet& views, const std::vector<AtmRefResult>& atm,
                  const std::vector<ScatraResult>& up, std::vector<ViewFunctions>& out) {
   for (std::size_t a = 0; a < out.size(); ++a) {
-    ViewFunctions& f = out[a];
-    const AtmRefResult& r = atm[a];
-    f.rho_atm(1, l) = r.rho_ray;
-    f.rho_atm(2, l) = r.rho_mix;
-    f.rho_atm(3, l) = r.rho_aer;
-    f.rho_atm_q(1, l) = r.q_ray;
-    f.rho_atm_q(2, l) = r.q_mix;
-    f.rho_atm_q(3, l) = r.q_aer;
-    f.rho_atm_u(1, l) = r.u_ray;
-    f.rho_atm_u(2, l) = r.u_mix;
-    f.rho_atm_u(3, l) = r.u_aer;
-    const ScatraResult& u = up[static_cast<std::size_t>(views.view_of(static_cast<int>(a)))];
-    const Transmittances* by_component[4] = {nullptr, &u.ray, &u.mix, &u.aer};
-    for (int c = 1; c <= 3; ++c) {
-      f.tdir_up(c, l) = by_component[c]->t_ud;
-      f.tdif_up(c, l) = by_component[c]->t_uf;
-    }
+    store_atmref(l, atm[a], out[a]);
+    store_upward(l, up[static_cast<std::size_t>(views.view_of(static_cast<int>(a)))], out[a]);
   }
 }
 

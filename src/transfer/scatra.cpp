@@ -44,119 +44,6 @@ float solved_share(float x, float closed, float solved) {
 
 }  // namespace
 
-ScatraResult scatra(int profile_flag, float tau_aer, float tau_aer_p, float tau_ray,
-                    float tau_ray_p, float ssa, float sensor_height, int n_layers,
-                    const SolverGridSlots& grid, float mu_s, float mu_v,
-                    const ScatteringRecords& rec) {
-  ScatraResult out;
-  const int hc = grid.half_count;
-  const SolverGrid sg = grid.solver();
-  const bool on_ground = sensor_height <= 0.0f;
-  IsoSums x;
-  float column_mu = 0.0f;  // the cosine x holds the molecular column for; 0: none
-
-  // Upward radiances at the sensor level, view direction.
-  auto view_path = [&](float ta, float tr, float ta_p, float tr_p) {
-    grid.set_slots(mu_s, mu_v);
-    x.fill(0.0f);
-    column_mu = 0.0f;
-    iso(profile_flag, ta, tr, ssa, ta_p, tr_p, sensor_height, n_layers, hc, sg.dir_grid,
-        sg.cos_weights, x, rec);
-  };
-  // Upward radiance at the top in the solar direction, sensor above the
-  // atmosphere (999 km), and the flux returned to the ground.
-  auto solar_path = [&](float ta, float tr, float ta_p, float tr_p) {
-    grid.set_slots(mu_s, mu_s);
-    x.fill(0.0f);
-    column_mu = 0.0f;
-    iso(profile_flag, ta, tr, ssa, ta_p, tr_p, 999.0f, n_layers, hc, sg.dir_grid, sg.cos_weights, x,
-        rec);
-  };
-
-  // The functions of one atmosphere from iso: the view path at the sensor
-  // level, the solar path and the spherical albedo above the atmosphere. A
-  // ground sensor needs no view path: its upward functions are fixed.
-  auto both_paths = [&](Transmittances& t, float ta, float tr, float ta_p, float tr_p) {
-    if (!on_ground) {
-      view_path(ta, tr, ta_p, tr_p);
-      t.t_ud = std::exp(-(ta_p + tr_p) / mu_v);
-      t.t_uf = x(-1) - t.t_ud;
-    }
-    solar_path(ta, tr, ta_p, tr_p);
-    t.t_dd = std::exp(-(ta + tr) / mu_s);
-    t.t_df = x(1) - t.t_dd;
-    t.s = 2.0f * x(0);
-    if (on_ground) {
-      t.t_uf = 0.0f;
-      t.t_ud = 1.0f;
-    }
-  };
-
-  // iso for the whole molecular column, in direction mu: x(1) the total
-  // transmittance along it, 2 x(0) the spherical albedo. The sun's path and
-  // the albedo ask for the same solution: while x holds it (no other call
-  // since, and no layering error in it) it is not solved again.
-  auto molecular_column = [&](float mu) {
-    if (column_mu == mu) return;
-    grid.set_slots(mu, mu);
-    x.fill(0.0f);
-    const int flag = rec.dovi_ier.error_flag;
-    iso(profile_flag, 0.0f, tau_ray, ssa, 0.0f, tau_ray_p, 999.0f, n_layers, hc, sg.dir_grid,
-        sg.cos_weights, x, rec);
-    column_mu = rec.dovi_ier.error_flag == flag ? mu : 0.0f;
-  };
-  // The closed formula's diffuse part of a path of cosine mu through the
-  // whole column, mixed with iso's along a slant path.
-  auto closed_or_solved = [&](float mu, float t_direct) {
-    const float t_df = molecular_diffuse(tau_ray, mu, t_direct);
-    const float w = solved_share(tau_ray / mu, closed_slant_depth, solved_slant_depth);
-    if (w == 0.0f) return t_df;
-    molecular_column(mu);
-    const float solved = x(1) - t_direct;
-    return t_df + (solved - t_df) * w;
-  };
-  // csalbr, mixed with iso's albedo in a deep column.
-  auto spherical_albedo = [&] {
-    const float s = csalbr(tau_ray);
-    const float w = solved_share(tau_ray, closed_albedo_depth, solved_albedo_depth);
-    if (w == 0.0f) return s;
-    molecular_column(mu_s);
-    return s + (2.0f * x(0) - s) * w;
-  };
-
-  // Molecules.
-  Transmittances& ray = out.ray;
-  if (rec.numerics.molecular_transmittances_by_iso) {
-    both_paths(ray, 0.0f, tau_ray, 0.0f, tau_ray_p);
-  } else {
-    ray.t_dd = std::exp(-tau_ray / mu_s);
-    ray.t_df = closed_or_solved(mu_s, ray.t_dd);
-    ray.s = spherical_albedo();
-    if (sensor_height > 900.0f) {
-      ray.t_ud = std::exp(-tau_ray / mu_v);
-      ray.t_uf = closed_or_solved(mu_v, ray.t_ud);
-    } else if (!on_ground) {
-      view_path(0.0f, tau_ray, 0.0f, tau_ray_p);
-      ray.t_ud = std::exp(-tau_ray_p / mu_v);
-      ray.t_uf = x(-1) - ray.t_ud;
-    }
-    if (on_ground) {
-      ray.t_uf = 0.0f;
-      ray.t_ud = 1.0f;
-    }
-  }
-
-  if (!(tau_aer > 0.0f)) {
-    out.mix = out.ray;
-    return out;
-  }
-
-  // Aerosol alone, then molecules and aerosol.
-  both_paths(out.aer, tau_aer, 0.0f, tau_aer_p, 0.0f);
-  both_paths(out.mix, tau_aer, tau_ray, tau_aer_p, tau_ray_p);
-  return out;
-}
-
 ScatraResult scatra_views(int profile_flag, float tau_aer, float tau_aer_p, float tau_ray,
                           float tau_ray_p, float ssa, float sensor_height, int n_layers,
                           const SolverGridSlots& grid, float mu_s, const ViewSet& views,
@@ -292,6 +179,29 @@ ScatraResult scatra_views(int profile_flag, float tau_aer, float tau_aer_p, floa
 
   both_paths(&ScatraResult::aer, tau_aer, 0.0f, tau_aer_p, 0.0f);
   both_paths(&ScatraResult::mix, tau_aer, tau_ray, tau_aer_p, tau_ray_p);
+  return out;
+}
+
+ScatraResult scatra(int profile_flag, float tau_aer, float tau_aer_p, float tau_ray,
+                    float tau_ray_p, float ssa, float sensor_height, int n_layers,
+                    const SolverGridSlots& grid, float mu_s, float mu_v,
+                    const ScatteringRecords& rec) {
+  // The one view as a synthesis whose divergences throw, as a call without
+  // views does.
+  ViewSet views;
+  views.mu_v = {mu_v};
+  views.first_azimuth = {0, 1};
+  views.azimuth = {0.0f};
+  ViewSynthesis work = views.one_entry_each();
+  work.throws = true;
+  std::vector<ScatraResult> up;
+  ScatraResult out = scatra_views(profile_flag, tau_aer, tau_aer_p, tau_ray, tau_ray_p, ssa,
+                                  sensor_height, n_layers, grid, mu_s, views, work, rec, up);
+  for (Transmittances ScatraResult::*c :
+       {&ScatraResult::ray, &ScatraResult::mix, &ScatraResult::aer}) {
+    (out.*c).t_ud = (up[0].*c).t_ud;
+    (out.*c).t_uf = (up[0].*c).t_uf;
+  }
   return out;
 }
 

@@ -107,6 +107,9 @@ struct ViewSynthesis {
   // By view: the divergence a call with that view alone would have thrown
   // (its values are then meaningless), else null.
   std::vector<std::exception_ptr> failure;
+  // Whether a divergence throws instead, as a call without views does (for a
+  // caller of one view).
+  bool throws = false;
 
   void resize_outputs() {
     const std::size_t n = azimuth.size();

@@ -13,14 +13,14 @@
 namespace dov {
 
 // Runs `check` (an OrderSeries check); on a divergence, rethrows it for a
-// single view (vs null), else gives it to every view for which `affected`
-// holds, whose series then stop (View::stop()).
+// single view (vs null, or a synthesis that throws), else gives it to every
+// view for which `affected` holds, whose series then stop (View::stop()).
 template <class View, class Check, class Affected>
 void check_views(Check&& check, Affected&& affected, std::vector<View>& views, ViewSynthesis* vs) {
   try {
     check();
   } catch (const SolverDivergence&) {
-    if (!vs) throw;
+    if (!vs || vs->throws) throw;
     const std::exception_ptr e = std::current_exception();
     for (std::size_t v = 0; v < views.size(); ++v) {
       if (!affected(views[v])) continue;
