@@ -158,7 +158,6 @@ std::vector<Result> simulate_batch(std::span<const std::string_view> decks, cons
       const int g = group_of[i];
       if (g >= 0 && table.worth_solving(g, workers > 1)) table.solve(g, threads);
     }
-    const std::size_t count = to - from;
     std::atomic<std::size_t> next{from};
     parallel_for(workers, workers, [&](int w) {
       SolutionCache& cache = *caches[static_cast<std::size_t>(w)];

@@ -51,19 +51,9 @@ std::unique_ptr<GroupSolution> solve_group(const SolutionInputs& key, const View
   s.aerosol_profile = key.profile;
   SolveTrace trace;
   trace.ier.error_flag = c.entry_error_flag;
-  const DiscomInputs din{c.sensor_code,
-                         c.aer_model,
-                         c.aer_profile_flag,
-                         c.mu_s,
-                         0.0f,
-                         c.aod550,
-                         c.aod550_plane,
-                         c.sensor_height,
-                         0.0f,
-                         c.ray_fraction,
-                         c.pol_mode,
-                         threads,
-                         key.numerics.solver};
+  const DiscomInputs din{c.sensor_code, c.aer_model,    c.aer_profile_flag, c.mu_s, 0.0f,
+                         c.aod550,      c.aod550_plane, c.sensor_height,    0.0f,   c.ray_fraction,
+                         c.pol_mode,    threads,        key.numerics.solver};
   // The run's grid (or the finer one of the functions) with a slot for
   // every view beyond the first.
   const int h = key.numerics.disc_half_count;
@@ -90,7 +80,7 @@ std::unique_ptr<GroupSolution> solve_group(const SolutionInputs& key, const View
       trace.report};
   try {
     discom_views(din, key.numerics.n_layers, grid, rec, needed, views, s.functions, g->by_azimuth,
-                 g->failure);
+                 g->failure, after);
   } catch (...) {
     return g;
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <stdexcept>
 #include <vector>
 
 #include "transfer/convergence.h"
@@ -131,7 +132,8 @@ PolKernels::PolKernels(int hc, int n_quad, int top_slot)
 
 void kernelpol(int s, int half_count, GridRef dir_grid, const DoviPolar& dovi_polar,
                const NumQuad& num_quad, PolKernels& kp) {
-  const int hc = half_count;
+  // The kernels run over every slot of kp, at least the grid's.
+  if (kp.top < half_count) throw std::invalid_argument("kernelpol: kernels smaller than the grid");
   const int top_slot = kp.top;
   const int l_last = num_quad.n_quad - 3;
   const int top = legendre_top(num_quad.n_quad);

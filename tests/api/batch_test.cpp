@@ -184,6 +184,32 @@ TEST(Batch, ThreadsShareOneGroupSolve) {
   EXPECT_EQ(stats.functions_solved, 1);
 }
 
+// A scene of a group takes the user profile and phase matrix its own last
+// wavelength leaves, which a bidirectional ground's sky is solved with: a
+// Hapke ground under a user aerosol profile, in two views and two bands of
+// different discrete wavelengths.
+TEST(Batch, AGroupGivesEachBandItsOwnProfileAndPhaseMatrix) {
+  using D = Deck;
+  const Deck base = with(with(plane_profile, &D::sensor, "-1000\n"), &D::ground,
+                         "0\n1\n1\n0.101 0.051 0.4 0.2\n");
+  std::vector<std::string> texts;
+  for (const char* geometry : {"0\n40 100 10 250 7 23\n", "0\n40 100 45 130 7 23\n"}) {
+    for (const char* band : {"0\n0.54 0.56\n", "0\n0.84 0.87\n"}) {
+      texts.push_back(with(with(base, &D::geometry, geometry), &D::band, band).str());
+    }
+  }
+  const std::vector<std::string_view> decks(texts.begin(), texts.end());
+  BatchStats stats;
+  const std::vector<Result> batch = simulate_batch(decks, Options{}, &stats);
+  for (std::size_t i = 0; i < decks.size(); ++i) {
+    const Result alone = simulate(decks[i]);
+    EXPECT_EQ(alone.status, Status::completed) << alone.message;
+    EXPECT_EQ(to_json(batch[i]), to_json(alone)) << i;
+    EXPECT_EQ(batch[i].report, alone.report) << i;
+  }
+  EXPECT_EQ(stats.groups_solved, 1);
+}
+
 // A scene takes nothing from an earlier one but its solution: a batch in the
 // reverse order gives each scene the same result.
 TEST(Batch, TheOrderOfTheScenesDoesNotMatter) {
